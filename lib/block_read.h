@@ -1,0 +1,15 @@
+// The full-block reader and the buffer-size chooser, shared by kelvo,
+// kelvo3 and octra.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Reads until size bytes are in buffer or input ends.  Returns the count
+// read (short only at end of input), or SIZE_MAX on a read error with
+// errno as the failing read set it.  Interrupted reads count as errors.
+size_t block_read(int fd, char *buffer, size_t size);
+
+// A buffer size from two block sizes: their least common multiple when it
+// is at most limit, else a; b (or 8192) when a is 0, a when b is 0.
+size_t buffer_lcm(size_t a, size_t b, size_t limit);

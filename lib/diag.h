@@ -1,0 +1,38 @@
+// Diagnostics shared by all four programs: the program name, the
+// diagnostic printer, and the exit status used by the fatal paths of the
+// support library (checked allocation, the stack-overflow guard).
+//
+// A diagnostic line is the program name, ": ", the message and optionally
+// ": " and the system's error text, written after standard output has been
+// flushed so that it follows the output already produced.
+#pragma once
+
+#include <cstdarg>
+
+extern const char *program_name;
+extern int exit_failure;
+
+// Sets program_name from argv[0]; a libtool wrapper's "/.libs/lt-NAME"
+// becomes "NAME".  A null argv[0] aborts.
+void set_program_name(const char *argv0);
+
+// Prints one diagnostic; a nonzero status then ends the process with it.
+// errnum 0 means no system error text.
+[[gnu::format(printf, 3, 4)]] void error(int status, int errnum, const char *format, ...);
+void verror(int status, int errnum, const char *format, va_list args);
+
+// Usage error: an optional message (translated here, formatted with
+// argument), then "Try '%s --help' for more information." and exit 2.
+[[noreturn]] void try_help(const char *message, const char *argument);
+
+// Closes standard output at the end of a successful run.  Returns true
+// when all is well; otherwise stores the failing message (already
+// translated) and the error number (0 for a recorded write error, where
+// the message is "write failed").  Each program turns a failure into its
+// own fatal diagnostic.
+bool close_stdout_checked(const char **message, int *errnum);
+
+// The start-up sequence of every program: exit_failure = 2, the program
+// name, the user's locale, the tessary catalog domain, and the stack
+// overflow guard with the given clean-up action (none for a null action).
+void start_program(int argc, char **argv, void (*segv_action)(int));

@@ -1,0 +1,1 @@
+// merjo: placeholder so the library has a unit; replace with real units.

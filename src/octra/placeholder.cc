@@ -1,0 +1,1 @@
+// octra: placeholder so the library has a unit; replace with real units.

@@ -1,0 +1,199 @@
+"""End-to-end harness: runs the built programs as a user would.
+
+A case table is a module in cases/ with a list CASES of Case rows (and,
+for property checks over generated inputs, Check rows that run a function).
+Each row becomes its own CTest test named "<module>.<row name>".
+
+A Case gives argv (argv[0] is the program name as the user types it; the
+harness runs the built program of that name with argv[0] unchanged, so
+diagnostics start with it), standard input, the files to create in a fresh
+working directory, and the exact expected standard output, standard error
+and exit status.  Every run has LC_ALL=C and TZ=UTC unless the row sets env.
+"""
+
+import os
+import pwd
+import shutil
+import stat
+import subprocess
+import tempfile
+
+PROGRAMS = ("kelvo", "kelvo3", "merjo", "octra")
+ANY = object()  # expected value that is not checked
+
+
+class Dir:
+    """A directory to create (its entries are given as further paths)."""
+
+    def __init__(self, mode=0o755):
+        self.mode = mode
+
+
+class Symlink:
+    def __init__(self, target):
+        self.target = target
+
+
+class Fifo:
+    pass
+
+
+class File:
+    """File contents with an explicit mode (plain bytes get 0644)."""
+
+    def __init__(self, data, mode=0o644, mtime=None):
+        self.data = data if isinstance(data, bytes) else data.encode()
+        self.mode = mode
+        self.mtime = mtime
+
+
+class Case:
+    def __init__(self, name, args, stdout=b"", stderr=b"", status=0, stdin=None,
+                 files=None, env=None, unprivileged=False, setup=None, timeout=60):
+        self.name = name
+        self.args = list(args)
+        self.stdout = stdout
+        self.stderr = stderr
+        self.status = status
+        self.stdin = stdin
+        self.files = files or {}
+        self.env = env
+        self.unprivileged = unprivileged
+        self.setup = setup
+        self.timeout = timeout
+
+
+class Check:
+    """A row that runs fn(ctx); fn raises AssertionError on a failure."""
+
+    def __init__(self, name, fn):
+        self.name = name
+        self.fn = fn
+
+
+def as_bytes(value):
+    if value is None or value is ANY or isinstance(value, bytes):
+        return value
+    return value.encode()
+
+
+def make_files(root, files):
+    for path, spec in files.items():
+        full = os.path.join(root, path)
+        parent = os.path.dirname(full)
+        if parent:
+            os.makedirs(parent, exist_ok=True)
+        if isinstance(spec, Dir):
+            os.makedirs(full, exist_ok=True)
+            os.chmod(full, spec.mode)
+        elif isinstance(spec, Symlink):
+            os.symlink(spec.target, full)
+        elif isinstance(spec, Fifo):
+            os.mkfifo(full)
+        else:
+            if not isinstance(spec, File):
+                spec = File(spec)
+            with open(full, "wb") as f:
+                f.write(spec.data)
+            os.chmod(full, spec.mode)
+            if spec.mtime is not None:
+                os.utime(full, (spec.mtime, spec.mtime))
+
+
+class Context:
+    """What a Check or a setup function gets: the working directory and a
+    way to run the programs."""
+
+    def __init__(self, bindir, workdir):
+        self.bindir = bindir
+        self.workdir = workdir
+
+    def path(self, *parts):
+        return os.path.join(self.workdir, *parts)
+
+    def write(self, name, data):
+        make_files(self.workdir, {name: data})
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def env(self, extra=None):
+        env = {
+            "PATH": self.bindir + ":/usr/local/bin:/usr/bin:/bin",
+            "LC_ALL": "C",
+            "TZ": "UTC",
+            "HOME": self.workdir,
+        }
+        if extra:
+            env.update(extra)
+        return {k: v for k, v in env.items() if v is not None}
+
+    def run(self, args, stdin=None, env=None, unprivileged=False, timeout=60, cwd=None):
+        """Runs one program; returns (status, stdout, stderr).  A death by
+        signal gives a negative status, as subprocess reports it."""
+        args = list(args)
+        executable = None
+        if args[0] in PROGRAMS:
+            executable = os.path.join(self.bindir, args[0])
+        preexec = None
+        if unprivileged and os.geteuid() == 0:
+            nobody = pwd.getpwnam("nobody")
+
+            def preexec():
+                os.setgroups([])
+                os.setgid(nobody.pw_gid)
+                os.setuid(nobody.pw_uid)
+        if isinstance(stdin, str):
+            stdin = stdin.encode()
+        kwargs = {}
+        if stdin is None:
+            kwargs["stdin"] = subprocess.DEVNULL
+        else:
+            kwargs["input"] = stdin
+        proc = subprocess.run(args, executable=executable, cwd=cwd or self.workdir,
+                              env=self.env(env), stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=timeout,
+                              preexec_fn=preexec, **kwargs)
+        return proc.returncode, proc.stdout, proc.stderr
+
+
+def show(label, data):
+    if data is ANY:
+        return "%s: (not checked)\n" % label
+    text = data.decode("utf-8", "backslashreplace")
+    return "--- %s (%d bytes) ---\n%s%s" % (label, len(data), text,
+                                           "" if text.endswith("\n") else "\n[no final newline]\n")
+
+
+def run_case(case, bindir):
+    workdir = tempfile.mkdtemp(prefix="tessary-e2e-")
+    try:
+        os.chmod(workdir, 0o755)
+        make_files(workdir, case.files)
+        ctx = Context(bindir, workdir)
+        if isinstance(case, Check):
+            case.fn(ctx)
+            return True, ""
+        if case.setup:
+            case.setup(ctx)
+        status, out, err = ctx.run(case.args, stdin=case.stdin, env=case.env,
+                                   unprivileged=case.unprivileged, timeout=case.timeout)
+        report = []
+        for label, want, got in (("stdout", as_bytes(case.stdout), out),
+                                 ("stderr", as_bytes(case.stderr), err)):
+            if want is not ANY and want != got:
+                report.append(show("expected " + label, want) + show("actual " + label, got))
+        if case.status is not ANY and case.status != status:
+            report.append("expected status %s, actual status %s\n" % (case.status, status))
+        if report:
+            return False, "argv: %r\n" % (case.args,) + "".join(report)
+        return True, ""
+    finally:
+        for root, dirs, _ in os.walk(workdir):
+            for d in dirs:
+                try:
+                    os.chmod(os.path.join(root, d), 0o755)
+                except OSError:
+                    pass
+        shutil.rmtree(workdir, ignore_errors=True)

@@ -1,0 +1,65 @@
+#!/usr/bin/env python3
+"""Lists or runs the end-to-end cases of tests/e2e/cases/.
+
+  run.py --list                      one "<module>.<row>" name per line
+  run.py --bindir DIR --case NAME    runs one row
+  run.py --bindir DIR [PREFIX]       runs every row (whose name starts with PREFIX)
+"""
+
+import argparse
+import importlib
+import os
+import sys
+import traceback
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "cases"))
+
+import harness  # noqa: E402
+
+
+def tables():
+    for entry in sorted(os.listdir(os.path.join(HERE, "cases"))):
+        if entry.endswith(".py") and not entry.startswith("_"):
+            module = importlib.import_module(entry[:-3])
+            seen = set()
+            for row in getattr(module, "CASES", []):
+                if row.name in seen:
+                    raise SystemExit("duplicate case name %s.%s" % (entry[:-3], row.name))
+                seen.add(row.name)
+                yield entry[:-3] + "." + row.name, row
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("--bindir")
+    parser.add_argument("--case")
+    parser.add_argument("prefix", nargs="?", default="")
+    opts = parser.parse_args()
+    if opts.list:
+        for name, _ in tables():
+            print(name)
+        return 0
+    bindir = os.path.abspath(opts.bindir)
+    failed = 0
+    for name, row in tables():
+        if opts.case is not None and name != opts.case:
+            continue
+        if opts.case is None and not name.startswith(opts.prefix):
+            continue
+        try:
+            ok, report = harness.run_case(row, bindir)
+        except Exception:
+            ok, report = False, traceback.format_exc()
+        if not ok:
+            failed += 1
+            print("FAIL %s\n%s" % (name, report))
+        elif opts.case is None:
+            print("ok   %s" % name)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
