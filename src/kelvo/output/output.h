@@ -1,0 +1,29 @@
+// The skeleton every listing format shares: the hunk walker, the hunk
+// analysis, line-number translation and the line writer.  The sink and
+// the message queue are declared in kelvo.h.
+#pragma once
+
+#include "kelvo.h"
+
+using hunk_finder = edit_run *(*)(edit_run *start);
+using hunk_printer = void (*)(edit_run *hunk);
+
+// Cuts the change list into hunks with the finder and hands each to the
+// printer, with the hunk's last link set to none while it is printed.
+void print_script(edit_run *script, hunk_finder finder, hunk_printer printer);
+edit_run *find_change(edit_run *start);
+edit_run *find_reverse_change(edit_run *start);
+
+// 'NUL', 'd', 'a', 'c' indexed by hunk_class.
+extern const char change_letter[4];
+
+lin translate_line_number(const input_file *file, lin i);
+void translate_range(const input_file *file, lin a, lin b, lin *ta, lin *tb);
+void print_number_range(char separator, const input_file *file, lin a, lin b);
+
+// line designates a slot of a line table: the line runs from *line up to
+// line[1].  line_flag may be null (no prefix) or empty (no prefix and no
+// missing-newline marker).
+void print_1_line(const char *line_flag, const char *const *line);
+void output_1_line(const char *start, const char *end, const char *flag_format,
+                   const char *line_flag);
