@@ -8,7 +8,8 @@
 #include <cstring>
 #include <string>
 
-namespace {
+namespace
+{
 
 // Appends the nanosecond digits of %N with the given width (0 for the
 // default of nine); widths above nine pad with zeros on the right.
@@ -30,8 +31,7 @@ void append_nanoseconds(std::string &out, int nanoseconds, int width)
 
 } // namespace
 
-size_t nstrftime(char *s, size_t maxsize, const char *format, const struct tm *tm,
-                 int nanoseconds)
+size_t nstrftime(char *s, size_t maxsize, const char *format, const struct tm *tm, int nanoseconds)
 {
   if (maxsize == 0)
     return 0;

@@ -14,5 +14,4 @@
 // Formats tm into s (at most maxsize bytes including the NUL).  Returns the
 // length written without the NUL, or 0 when the text does not fit (the
 // contents of s are then unspecified), as strftime does.
-size_t nstrftime(char *s, size_t maxsize, const char *format, const struct tm *tm,
-                 int nanoseconds);
+size_t nstrftime(char *s, size_t maxsize, const char *format, const struct tm *tm, int nanoseconds);

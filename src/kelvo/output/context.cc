@@ -73,7 +73,8 @@ const char *find_function(const char *const *line_table, lin index)
   return find_function_last_match == LIN_MAX ? nullptr : line_table[find_function_last_match];
 }
 
-namespace {
+namespace
+{
 
 bool is_function_space(char c)
 {

@@ -25,8 +25,7 @@ void print_context_label(const char *mark, const input_file *file, const char *n
   struct tm local;
   if (!(localtime_r(&seconds, &local) &&
         nstrftime(stamp, sizeof stamp, time_format, &local, nanoseconds)))
-    snprintf(stamp, sizeof stamp, "%" PRId64 ".%.9d", static_cast<int64_t>(seconds),
-             nanoseconds);
+    snprintf(stamp, sizeof stamp, "%" PRId64 ".%.9d", static_cast<int64_t>(seconds), nanoseconds);
   fprintf(outfile, "%s %s\t%s\n", mark, name, stamp);
 }
 

@@ -13,7 +13,8 @@
 #include "context.h"
 #include "output.h"
 
-namespace {
+namespace
+{
 
 // Classifies the hunk; false when it has nothing to show.  Otherwise the
 // sink is open and the ranges are set.
