@@ -14,9 +14,12 @@ def completed(text):
     return text + b"\n" if text and not text.endswith(b"\n") else text
 
 
-def script_status(old, new):
-    if old != completed(old) or new != completed(new):
-        return 2
+def script_status(option, old, new):
+    """ed and forward ed complete an incomplete last line and say so."""
+    if option != "-n":
+        if old != completed(old) or new != completed(new):
+            return 2
+        return 0 if completed(old) == completed(new) else 1
     return 0 if old == new else 1
 
 
@@ -100,7 +103,7 @@ def apply_forward_ed(old, script):
 
 
 def check_one(ctx, option, applier, old, new, mutate=None):
-    script = run_script(ctx, option, old, new, script_status(old, new))
+    script = run_script(ctx, option, old, new, script_status(option, old, new))
     if mutate:
         script = mutate(script)
     if option == "-e":
