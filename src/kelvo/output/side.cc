@@ -19,7 +19,8 @@
 #include "output.h"
 #include "side.h"
 
-namespace {
+namespace
+{
 
 // First old and new line indexes not yet shown.
 lin next0;
