@@ -32,6 +32,10 @@ std::string run_script(const char *old_text, const char *new_text, std::vector<e
     group_format[i] = groups[i];
   for (int i = 0; i < 3; i++)
     line_format[i] = lines[i];
+  // Runs marked ignorable hold blank lines only.
+  ignore_blank_lines = false;
+  for (const edit_run &r : runs)
+    ignore_blank_lines |= r.ignorable;
   expand_tabs = false;
   for (size_t i = 0; i + 1 < runs.size(); i++)
     runs[i].next = &runs[i + 1];

@@ -178,6 +178,10 @@ std::string run_listing(const listing_case &c)
   files[0] = old_file.file;
   files[1] = new_file.file;
   std::vector<edit_run> runs = c.runs;
+  // Runs marked ignorable hold blank lines only.
+  ignore_blank_lines = false;
+  for (const edit_run &r : runs)
+    ignore_blank_lines |= r.ignorable;
   for (size_t i = 0; i + 1 < runs.size(); i++)
     runs[i].next = &runs[i + 1];
   captured_output out;
