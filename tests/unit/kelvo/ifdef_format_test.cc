@@ -74,6 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Character literals.
         format_case{"%c'\\101'%c'x'%c'%'%c'\\7'", 0, 0, 0, 0, "Ax%\a"},
         format_case{"%c'\\0'|", 0, 0, 0, 0, std::string("\0|", 2)},
+        // Flags, width and precision do not apply to a character.
+        format_case{"%-5c'x'%05.2c'\\101'", 0, 0, 0, 0, "xA"},
         format_case{"%c'\\777'", 0, 0, 0, 0, "\xff"},
         // Malformed directives: the "%" and the rest come out as text.
         format_case{"%c'\\1234'", 0, 0, 0, 0, "%c'\\1234'"},
