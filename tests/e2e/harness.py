@@ -66,9 +66,10 @@ class Case:
 class Check:
     """A row that runs fn(ctx); fn raises AssertionError on a failure."""
 
-    def __init__(self, name, fn):
+    def __init__(self, name, fn, files=None):
         self.name = name
         self.fn = fn
+        self.files = files or {}
 
 
 def as_bytes(value):
