@@ -103,10 +103,10 @@ def listing_for(old, new, corrupt=False):
 
 
 def merge_check(name, args, stdin=b"", files=None, stdout=b"", stderr=b"", status=0, out=None,
-                env=None, tmp_empty=False):
+                env=None, tmp_empty=False, extra=None):
     """A row that runs merjo and compares stdout, stderr, status and the
     merged file "out" (None: not compared).  tmp_empty: a directory "tmp"
-    is TMPDIR and must be empty afterwards."""
+    is TMPDIR and must be empty afterwards.  extra: {file: expected bytes}."""
     files = dict(files or {})
 
     def fn(ctx):
@@ -130,6 +130,10 @@ def merge_check(name, args, stdin=b"", files=None, stdout=b"", stderr=b"", statu
                 problems.append(harness.show("expected out", harness.as_bytes(out)) +
                                 ("(no out file)\n" if got_file is None
                                  else harness.show("actual out", got_file)))
+        for path, want in (extra or {}).items():
+            got_file = ctx.read(path) if os.path.exists(ctx.path(path)) else None
+            if got_file != harness.as_bytes(want):
+                problems.append("%s: expected %r, actual %r\n" % (path, want, got_file))
         if tmp_empty and os.listdir(ctx.path("tmp")):
             problems.append("temporary files left: %r\n" % os.listdir(ctx.path("tmp")))
         if problems:
