@@ -83,9 +83,11 @@ def lcs_blocks(a, b):
 def listing_for(old, new, corrupt=False):
     """A merge-assist listing of two texts.  Display rows show the old
     line (or the new one) so that rows may begin with 'i', 'c' or a blank
-    and must be skipped by count.  corrupt=True miscounts the first hunk."""
+    and must be skipped by count.  corrupt=True miscounts the first hunk.
+    Returns the listing and what merjo shows of it, a prompt after each hunk."""
     a, b = split_lines(old), split_lines(new)
     out = []
+    shown = []
     i = j = 0
     first_hunk = True
     for kind, l, r in lcs_blocks(a, b):
@@ -98,8 +100,11 @@ def listing_for(old, new, corrupt=False):
         for k in range(max(l, r)):
             row = a[i + k] if k < l else b[j + k]
             out.append(row.rstrip(b"\n") + b"\n")
+            shown.append(out[-1])
+        if kind == "c":
+            shown.append(b"%")
         i, j = i + l, j + r
-    return b"".join(out)
+    return b"".join(out), b"".join(shown)
 
 
 def merge_check(name, args, stdin=b"", files=None, stdout=b"", stderr=b"", status=0, out=None,
@@ -184,7 +189,7 @@ def process_ended(pid, deadline=10.0):
     return False
 
 
-def start_merjo(ctx, args, env=None, pty=False):
+def start_merjo(ctx, args, env=None, pty=False, preexec=None):
     """Starts merjo on pipes, or on a new pseudo-terminal as its
     controlling terminal; returns (process, write fd, read fd)."""
     argv = list(args)
@@ -192,7 +197,7 @@ def start_merjo(ctx, args, env=None, pty=False):
     if not pty:
         proc = subprocess.Popen(argv, executable=exe, cwd=ctx.workdir, env=ctx.env(env),
                                 stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                stderr=subprocess.STDOUT)
+                                stderr=subprocess.STDOUT, preexec_fn=preexec)
         return proc, proc.stdin.fileno(), proc.stdout.fileno()
     import fcntl
     import termios
