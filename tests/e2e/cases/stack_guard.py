@@ -19,8 +19,7 @@ def deep_tree(root, depth):
 
 
 def check_kelvo_deep_recursion(ctx):
-    if "TESSARY_SANITIZE" in os.environ.get("TESSARY_BUILD_FLAGS", "") or \
-            os.environ.get("ASAN_OPTIONS"):
+    if os.environ.get("TESSARY_SANITIZED") == "ON":
         # The sanitizer runtime owns the fault handling and stack layout.
         print("skipped under the sanitizers")
         return
