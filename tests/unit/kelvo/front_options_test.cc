@@ -12,12 +12,13 @@
 #include "front/exclude.h"
 #include "front/front.h"
 
-namespace {
+namespace
+{
 
 // Parses and completes one command line (program name added in front).
 void run_line(std::vector<std::string> args)
 {
-  static std::vector<std::string> keep;  // argv must outlive the settings
+  static std::vector<std::string> keep; // argv must outlive the settings
   keep = std::move(args);
   keep.insert(keep.begin(), "kelvo");
   static std::vector<char *> argv;
@@ -39,7 +40,9 @@ struct ContextRow {
   lin horizon;
 };
 
-class ContextTable : public testing::TestWithParam<ContextRow> {};
+class ContextTable : public testing::TestWithParam<ContextRow>
+{
+};
 
 TEST_P(ContextTable, StyleAndContext)
 {
@@ -60,8 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ContextRow{{"-u", "-1", "-2"}, style_unified, 12, 12},
                     ContextRow{{"-u", "-12"}, style_unified, 12, 12},
                     ContextRow{{"-u", "-1", "-a", "-2"}, style_unified, 2, 2},
-                    ContextRow{{"-5"}, style_normal, 0, 0},
-                    ContextRow{{"-p"}, style_context, 3, 3},
+                    ContextRow{{"-5"}, style_normal, 0, 0}, ContextRow{{"-p"}, style_context, 3, 3},
                     ContextRow{{"-p", "-1"}, style_context, 1, 1},
                     ContextRow{{"-p", "-u"}, style_unified, 3, 3},
                     ContextRow{{"-U", "0"}, style_unified, 0, 0},
@@ -111,8 +113,7 @@ TEST(Options, SideBySideGeometry)
       {{"--tabsize=4", "-y"}, 62, 68},
       {{"-W", "4", "-y"}, 0, 4},
       {{"-W", "80", "-W", "80"}, 37, 40},
-      {{"-W", "99999999999999999999999", "--tabsize=99999999999999999999"}, 0,
-       LIN_MAX / 4},
+      {{"-W", "99999999999999999999999", "--tabsize=99999999999999999999"}, 0, LIN_MAX / 4},
   };
   for (auto &r : rows) {
     run_line(r.args);
@@ -141,7 +142,8 @@ TEST(Options, IfdefFormats)
        {"%l\n", "%l\n", "%l\n"}},
       {{"--changed-group-format=C"}, {"%=", "C", "C", "C"}, {"%l\n", "%l\n", "%l\n"}},
       {{"--old-group-format=X"}, {"%=", "X", "%>", "X%>"}, {"%l\n", "%l\n", "%l\n"}},
-      {{"--new-group-format=Y", "--unchanged-group-format="}, {"", "%<", "Y", "%<Y"},
+      {{"--new-group-format=Y", "--unchanged-group-format="},
+       {"", "%<", "Y", "%<Y"},
        {"%l\n", "%l\n", "%l\n"}},
       {{"--line-format=L", "--old-line-format=L"}, {"%=", "%<", "%>", "%<%>"}, {"L", "L", "L"}},
       {{"--unchanged-line-format=U", "--new-line-format=N"},
@@ -179,7 +181,7 @@ TEST(Options, DerivedFlags)
       {{"-q", "-E"}, true, false},
       {{"-q", "--strip-trailing-cr"}, true, false},
       {{"-q", "-I", "x"}, true, false},
-      {{"-q", "-I", "a\\("}, true, true},  // a rejected pattern is not in force
+      {{"-q", "-I", "a\\("}, true, true}, // a rejected pattern is not in force
       {{"-q", "-a", "-t", "-F", "x"}, true, true},
   };
   for (auto &r : rows) {
@@ -269,9 +271,27 @@ TEST(Options, PatternListsKeepTheAcceptedPatterns)
 
 TEST(Options, OtherSettings)
 {
-  run_line({"-L", "x", "-a", "-N", "-P", "-r", "-s", "-d", "-H", "--no-dereference", "-T",
-            "--ignore-file-name-case", "--left-column", "--suppress-blank-empty", "-S", "s",
-            "--from-file=F", "--strip-trailing-cr", "-h", "--binary", "--inhibit-hunk-merge"});
+  run_line({"-L",
+            "x",
+            "-a",
+            "-N",
+            "-P",
+            "-r",
+            "-s",
+            "-d",
+            "-H",
+            "--no-dereference",
+            "-T",
+            "--ignore-file-name-case",
+            "--left-column",
+            "--suppress-blank-empty",
+            "-S",
+            "s",
+            "--from-file=F",
+            "--strip-trailing-cr",
+            "-h",
+            "--binary",
+            "--inhibit-hunk-merge"});
   EXPECT_STREQ(file_label[0], "x");
   EXPECT_EQ(file_label[1], nullptr);
   EXPECT_TRUE(text && new_file && unidirectional_new_file && recursive && report_identical_files);
@@ -360,10 +380,12 @@ TEST(OptionTable, FeedsTheParser)
 
 struct ErrorRow {
   std::vector<std::string> args;
-  const char *message;  // start of the first diagnostic, after "kelvo: "
+  const char *message; // start of the first diagnostic, after "kelvo: "
 };
 
-class UsageErrors : public testing::TestWithParam<ErrorRow> {};
+class UsageErrors : public testing::TestWithParam<ErrorRow>
+{
+};
 
 TEST_P(UsageErrors, EndWithStatus2)
 {
@@ -409,8 +431,8 @@ TEST(FileNames, Concat)
   struct {
     const char *dir, *name, *want;
   } rows[] = {
-      {"a", "x", "a/x"},   {"a//", "x", "a/x"}, {"a", "/x", "a/x"},     {"/", "x", "/x"},
-      {"", "x", "x"},      {"//", "x", "/x"},   {"a/b/", "//x", "a/b/x"}, {"a", "", "a/"},
+      {"a", "x", "a/x"}, {"a//", "x", "a/x"}, {"a", "/x", "a/x"},       {"/", "x", "/x"},
+      {"", "x", "x"},    {"//", "x", "/x"},   {"a/b/", "//x", "a/b/x"}, {"a", "", "a/"},
   };
   for (auto &r : rows) {
     char *got = file_name_concat(r.dir, r.name);
@@ -419,4 +441,4 @@ TEST(FileNames, Concat)
   }
 }
 
-}  // namespace
+} // namespace
