@@ -1,6 +1,9 @@
 """kelvo's command line: help and version texts, usage errors and their
 statuses, failing standard output, and the program name in diagnostics."""
 
+import random
+import shlex
+
 from harness import Case, Check
 
 TRY = b"kelvo: Try 'kelvo --help' for more information.\n"
@@ -190,6 +193,55 @@ def check_ambiguous(ctx):
     assert lines[1:] == TRY.split(b"\n"), err
 
 
+def check_paginate_with_ignored_sigchld(ctx):
+    # An ignored SIGCHLD survives exec; -l must restore it to wait for pr.
+    ctx.write("a", b"a\n")
+    ctx.write("b", b"b\n")
+    status, out, err = ctx.run(["sh", "-c", "trap '' CHLD; exec kelvo -l a b"])
+    assert (status, err) == (1, b""), (status, err)
+    assert b"kelvo -l a b" in out and b"\n1c1\n< a\n---\n> b\n" in out, out
+
+
+def header_words(out, tail):
+    """The option words of a directory pair's header line, read back by a
+    POSIX shell's rules."""
+    end = out.index(tail)
+    words = shlex.split(out[:end].decode("latin-1"), posix=True)
+    assert words[0] == "kelvo", words
+    return words[1:]
+
+
+def check_switch_string_round_trip(ctx):
+    ctx.write("d1/x", b"1\n")
+    ctx.write("d2/x", b"2\n")
+    tail = b" d1/x d2/x\n1c1\n"
+    alphabet = "ab-_.,:/=~#{}[]*?!$&'\"()<>;|^`\\ \t\n%+@"
+    rng = random.Random(7)
+    for trial in range(60):
+        words = []
+        for _ in range(rng.randint(1, 4)):
+            # "zz" keeps the pattern from excluding the entry x.
+            word = "zz" + "".join(rng.choice(alphabet) for _ in range(rng.randint(0, 6)))
+            words += ["-x", word]
+        for lone in ("{", "}", "~", "#", "", "a{", "}}"):
+            if rng.random() < 0.15:
+                words += ["-F", lone]
+        args = ["kelvo"] + words + ["-r", "--", "d1", "d2"]
+        status, out, err = ctx.run(args)
+        assert (status, err) == (1, b""), (args, status, err)
+        assert header_words(out, tail) == words + ["-r", "--"], (args, out)
+    # The check itself rejects a header whose quoting went wrong.
+    status, out, err = ctx.run(["kelvo", "-x", "zz'a b", "-r", "d1", "d2"])
+    assert header_words(out, tail) == ["-x", "zz'a b", "-r"], out
+    broken = out.replace(b"'\\''", b"'", 1)
+    try:
+        assert header_words(broken, tail) == ["-x", "zz'a b", "-r"]
+    except (AssertionError, ValueError):
+        pass
+    else:
+        raise AssertionError("a corrupted header passed the check")
+
+
 def usage(name, args, message, **kw):
     return Case(name, ["kelvo"] + args, stderr=b"kelvo: " + message + b"\n" + TRY, status=2, **kw)
 
@@ -212,6 +264,11 @@ CASES = [
     Check("full-stdout", check_full_stdout),
     Check("closed-stdout", check_closed_stdout),
     Check("program-path", check_program_path),
+    Check("paginate-ignored-sigchld", check_paginate_with_ignored_sigchld),
+    Check("switch-string-round-trip", check_switch_string_round_trip),
+    Case("switch-string-empty-word", ["kelvo", "-S", "", "-r", "d1", "d2"], status=1,
+         files={"d1/x": b"1\n", "d2/x": b"2\n"},
+         stdout=b"kelvo -S '' -r d1/x d2/x\n1c1\n< 1\n---\n> 2\n"),
 
     usage("no-operands", [], b"missing operand after 'kelvo'"),
     usage("one-operand", ["a"], b"missing operand after 'a'"),
