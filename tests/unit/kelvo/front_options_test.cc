@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <clocale>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -198,6 +199,15 @@ TEST(Options, TimeFormatInTheCLocale)
   run_line({"-u"});
   EXPECT_STREQ(time_format, "%Y-%m-%d %H:%M:%S.%N %z");
   run_line({});
+  EXPECT_STREQ(time_format, "%Y-%m-%d %H:%M:%S.%N %z");
+  setlocale(LC_TIME, "POSIX");
+  run_line({"-c"});
+  EXPECT_STREQ(time_format, "%a %b %e %T %Y");
+  bool named = setlocale(LC_TIME, "C.UTF-8") != nullptr;
+  run_line({"-c"});
+  setlocale(LC_TIME, "C");
+  if (!named)
+    GTEST_SKIP() << "no C.UTF-8 locale";
   EXPECT_STREQ(time_format, "%Y-%m-%d %H:%M:%S.%N %z");
 }
 
