@@ -179,6 +179,50 @@ void grow_tables(const char ***line_starts, lin origin, lin *allocated, lin **cl
   *allocated = grown;
 }
 
+// A line hashed ahead of its classing, with its bucket being fetched.
+struct hashed_line {
+  const char *start;
+  size_t length;
+  uint64_t hash;
+  lin *bucket;
+};
+
+// The class of a hashed line: the first record of its chain that it
+// equals, or a new record put at the head of the chain.
+template <ws_mode_t mode, bool fold> lin line_class_of(const hashed_line &l)
+{
+  lin cl;
+  for (cl = *l.bucket; cl; cl = equivs[cl].chain_next) {
+    const line_class &e = equivs[cl];
+    if (e.line_hash != l.hash)
+      continue;
+    if (e.byte_length == l.length) {
+      if (memcmp(e.first_byte, l.start, l.length) == 0)
+        return cl;
+      if ((fold || mode != ws_none) && !lines_differ(e.first_byte, l.start))
+        return cl;
+    } else if (mode != ws_none && !lines_differ(e.first_byte, l.start)) {
+      return cl;
+    }
+  }
+  cl = equivs_index++;
+  if (cl == equivs_alloc) {
+    if (equivs_alloc >= INT64_MAX / 64)
+      xalloc_die();
+    equivs_alloc *= 2;
+    equivs =
+        static_cast<line_class *>(xnrealloc(equivs, static_cast<size_t>(equivs_alloc), sizeof *equivs));
+  }
+  equivs[cl] = {*l.bucket, l.hash, l.start, l.length};
+  *l.bucket = cl;
+  return cl;
+}
+
+// Lines are hashed this many ahead of their classing, so that the random
+// reads of bucket heads and chain records overlap instead of stalling
+// one after the other; the classing order is unchanged.
+constexpr int lines_ahead = 16;
+
 template <ws_mode_t mode, bool fold> void split_and_class(input_file *file)
 {
   const char *p = file->prefix_stop;
@@ -193,43 +237,32 @@ template <ws_mode_t mode, bool fold> void split_and_class(input_file *file)
   lin *classes = static_cast<lin *>(xnmalloc(static_cast<size_t>(allocated), sizeof(lin)));
   lin line = 0;
 
-  while (p < suffix) {
-    const char *start = p;
-    uint64_t h;
-    p = hash_line<mode, fold>(p, &h);
-    size_t length = p - 1 - start;
-    lin *bucket = incomplete_apart && p == end ? &buckets[-1] : &buckets[h % nbuckets];
-    lin cl;
-    for (cl = *bucket; cl; cl = equivs[cl].chain_next) {
-      const line_class &e = equivs[cl];
-      if (e.line_hash != h)
-        continue;
-      if (e.byte_length == length) {
-        if (memcmp(e.first_byte, start, length) == 0)
-          break;
-        if ((fold || mode != ws_none) && !lines_differ(e.first_byte, start))
-          break;
-      } else if (mode != ws_none && !lines_differ(e.first_byte, start)) {
-        break;
-      }
-    }
-    if (!cl) {
-      cl = equivs_index++;
-      if (cl == equivs_alloc) {
-        if (equivs_alloc >= INT64_MAX / 64)
-          xalloc_die();
-        equivs_alloc *= 2;
-        equivs = static_cast<line_class *>(
-            xnrealloc(equivs, static_cast<size_t>(equivs_alloc), sizeof *equivs));
-      }
-      equivs[cl] = {*bucket, h, start, length};
-      *bucket = cl;
-    }
+  hashed_line ring[lines_ahead];
+  int pending = 0;
+  auto hash_into = [&](hashed_line &l) {
+    l.start = p;
+    p = hash_line<mode, fold>(p, &l.hash);
+    l.length = p - 1 - l.start;
+    l.bucket = incomplete_apart && p == end ? &buckets[-1] : &buckets[l.hash % nbuckets];
+    __builtin_prefetch(l.bucket);
+  };
+  while (pending < lines_ahead && p < suffix)
+    hash_into(ring[pending++]);
+  for (unsigned next = 0; pending > 0; next = (next + 1) % lines_ahead) {
+    const hashed_line &soon = ring[(next + lines_ahead / 2) % lines_ahead];
+    if (pending > lines_ahead / 2 && *soon.bucket)
+      __builtin_prefetch(&equivs[*soon.bucket]);
+    hashed_line &l = ring[next];
+    lin cl = line_class_of<mode, fold>(l);
     if (line == allocated)
       grow_tables(&line_starts, origin, &allocated, &classes);
-    line_starts[line] = start;
+    line_starts[line] = l.start;
     classes[line] = cl;
     line++;
+    if (p < suffix)
+      hash_into(l);
+    else
+      pending--;
   }
   file->compared_line_count = line;
 
