@@ -21,7 +21,8 @@
   abort();
 }
 
-namespace {
+namespace
+{
 
 int anonymous_file(const std::string &data)
 {
@@ -46,7 +47,8 @@ void make_pair(size_t size, bool identical, int fds[2])
   uint64_t state = 12345;
   for (lin i = 0; a.size() < size; i++) {
     state = state * 6364136223846793005u + 1442695040888963407u;
-    std::string line = "\t" + std::to_string(state >> 20);
+    std::string line = "\t";
+    line += std::to_string(state >> 20);
     line.append((state >> 8) % 40, i % 3 ? 'x' : ' ');
     line += " end;\n";
     a += line;
@@ -86,7 +88,8 @@ void run_pair(benchmark::State &state, bool identical, ws_mode_t mode, bool fold
       free(side.contents);
     }
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 * static_cast<int64_t>(size));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 *
+                          static_cast<int64_t>(size));
   close(fds[0]);
   close(fds[1]);
 }
@@ -106,10 +109,12 @@ void BM_identical(benchmark::State &state)
   run_pair(state, true, ws_none, false);
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_read_and_hash)
-    ->ArgsProduct({{16}, {ws_none, ws_tab_expansion, ws_trailing, ws_tab_and_trailing, ws_space_change, ws_all}})
+    ->ArgsProduct({{16},
+                   {ws_none, ws_tab_expansion, ws_trailing, ws_tab_and_trailing, ws_space_change,
+                    ws_all}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_read_and_hash_ignore_case)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_identical)->Arg(64)->Unit(benchmark::kMillisecond);

@@ -21,11 +21,12 @@
 #include "xalloc.h"
 
 const unsigned char prime_offset[64] = {
-    0,  0,  1,  1,  3,  1,  3,  1,  5,  3,  3,  9,  3,  1,  3,  19, 15, 1,  5,   1,  3,  9,
-    3,  15, 3,  39, 5,  39, 57, 3,  35, 1,  5,  9,  41, 31, 5,  25, 45, 7,  87,  21, 11, 57,
-    17, 55, 21, 115, 59, 81, 27, 129, 47, 111, 33, 55, 5, 13, 27, 55, 93, 1, 57, 25};
+    0,  0,  1,  1,   3,  1,  3,  1,   5,  3,   3,  9,  3,  1,  3,  19, 15, 1, 5,  1,  3,  9,
+    3,  15, 3,  39,  5,  39, 57, 3,   35, 1,   5,  9,  41, 31, 5,  25, 45, 7, 87, 21, 11, 57,
+    17, 55, 21, 115, 59, 81, 27, 129, 47, 111, 33, 55, 5,  13, 27, 55, 93, 1, 57, 25};
 
-namespace {
+namespace
+{
 
 struct line_class {
   lin chain_next;
@@ -37,7 +38,7 @@ struct line_class {
 line_class *equivs;
 lin equivs_index;
 lin equivs_alloc;
-lin *buckets;  // addressed from -1
+lin *buckets; // addressed from -1
 uint64_t nbuckets;
 
 bool white_space_byte[256];
@@ -113,7 +114,7 @@ template <ws_mode_t mode, bool fold> const char *hash_line(const char *line, uin
       h = hash_step(h, let_through<fold>(c));
     }
   } else if constexpr (mode == ws_trailing) {
-    const unsigned char *interior = p;  // bytes before it are known not trailing
+    const unsigned char *interior = p; // bytes before it are known not trailing
     while ((c = *p++) != '\n') {
       if (white_space_byte[c] && p > interior && trailing_run(p, &interior)) {
         p = interior + 1;
@@ -172,10 +173,12 @@ void grow_tables(const char ***line_starts, lin origin, lin *allocated, lin **cl
     xalloc_die();
   lin grown = 2 * old - origin;
   const char **base = *line_starts + origin;
-  base = static_cast<const char **>(xnrealloc(base, static_cast<size_t>(grown - origin), sizeof *base));
+  base = static_cast<const char **>(
+      xnrealloc(base, static_cast<size_t>(grown - origin), sizeof *base));
   *line_starts = base - origin;
   if (classes)
-    *classes = static_cast<lin *>(xnrealloc(*classes, static_cast<size_t>(grown), sizeof **classes));
+    *classes =
+        static_cast<lin *>(xnrealloc(*classes, static_cast<size_t>(grown), sizeof **classes));
   *allocated = grown;
 }
 
@@ -210,8 +213,8 @@ template <ws_mode_t mode, bool fold> lin line_class_of(const hashed_line &l)
     if (equivs_alloc >= INT64_MAX / 64)
       xalloc_die();
     equivs_alloc *= 2;
-    equivs =
-        static_cast<line_class *>(xnrealloc(equivs, static_cast<size_t>(equivs_alloc), sizeof *equivs));
+    equivs = static_cast<line_class *>(
+        xnrealloc(equivs, static_cast<size_t>(equivs_alloc), sizeof *equivs));
   }
   equivs[cl] = {*l.bucket, l.hash, l.start, l.length};
   *l.bucket = cl;
@@ -229,8 +232,8 @@ template <ws_mode_t mode, bool fold> void split_and_class(input_file *file)
   const char *const suffix = file->suffix_start;
   const char *const end = contents_bytes(*file) + file->contents_used;
   const bool keeps_appended = output_style == style_ed || output_style == style_forward_ed;
-  const bool incomplete_apart = file->lacks_final_newline && !keeps_appended &&
-                                (mode == ws_none || mode == ws_tab_expansion);
+  const bool incomplete_apart =
+      file->lacks_final_newline && !keeps_appended && (mode == ws_none || mode == ws_tab_expansion);
   const char **line_starts = file->line_starts;
   const lin origin = file->line_starts_origin;
   lin allocated = file->line_starts_allocated;
@@ -313,7 +316,7 @@ void load_byte_tables()
   white_space_byte[static_cast<unsigned char>('\n')] = true;
 }
 
-}  // namespace
+} // namespace
 
 void find_and_hash_each_line(input_file *file)
 {

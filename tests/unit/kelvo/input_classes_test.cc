@@ -3,8 +3,10 @@
 // the bucket counts.
 #include "input_fixture.h"
 
-namespace input_test {
-namespace {
+namespace input_test
+{
+namespace
+{
 
 using ClassesTest = InputTest;
 
@@ -24,38 +26,91 @@ TEST_F(ClassesTest, ClassNumbers)
       {"exact", ws_none, false, 8, "a\nb\na\n", "b\nc\n", {1, 2, 1}, {2, 3}},
       {"case", ws_none, true, 8, "ABC\nabc\nAbD\n", "abd\na\n", {1, 1, 2}, {2, 3}},
       {"all space", ws_all, false, 8, "a b\nab\n a\tb \na\n", "a  b\nba\n", {1, 1, 1, 2}, {1, 3}},
-      {"space change", ws_space_change, false, 8, "a  b\na b\na\tb\nab\na \na\n",
-       " a b\na b  \nA b\n", {1, 1, 1, 2, 3, 3}, {4, 1, 5}},
+      {"space change",
+       ws_space_change,
+       false,
+       8,
+       "a  b\na b\na\tb\nab\na \na\n",
+       " a b\na b  \nA b\n",
+       {1, 1, 1, 2, 3, 3},
+       {4, 1, 5}},
       {"space change and case", ws_space_change, true, 8, "A  B\n", "a b\n", {1}, {1}},
-      {"trailing", ws_trailing, false, 8, "a \na\na \t\na\r\n a\na b\na  b\n", "a b \t\n",
-       {1, 1, 1, 1, 2, 3, 4}, {3}},
-      {"tab expansion", ws_tab_expansion, false, 8, "\tx\n        x\n \tx\n\t x\n       \tx\n",
-       "x\ty\nx       y\n", {1, 1, 1, 2, 1}, {3, 3}},
-      {"tab expansion by 4", ws_tab_expansion, false, 4, "\tx\n    x\n  \tx\n        x\n", "",
-       {1, 1, 1, 2}, {}},
-      {"tab expansion, huge tab size", ws_tab_expansion, false, INT64_MAX, "\tx\n \tx\n",
-       "\t\t\t\t\t\t\t\t\t\t\tx\n", {1, 1}, {2}},
+      {"trailing",
+       ws_trailing,
+       false,
+       8,
+       "a \na\na \t\na\r\n a\na b\na  b\n",
+       "a b \t\n",
+       {1, 1, 1, 1, 2, 3, 4},
+       {3}},
+      {"tab expansion",
+       ws_tab_expansion,
+       false,
+       8,
+       "\tx\n        x\n \tx\n\t x\n       \tx\n",
+       "x\ty\nx       y\n",
+       {1, 1, 1, 2, 1},
+       {3, 3}},
+      {"tab expansion by 4",
+       ws_tab_expansion,
+       false,
+       4,
+       "\tx\n    x\n  \tx\n        x\n",
+       "",
+       {1, 1, 1, 2},
+       {}},
+      {"tab expansion, huge tab size",
+       ws_tab_expansion,
+       false,
+       INT64_MAX,
+       "\tx\n \tx\n",
+       "\t\t\t\t\t\t\t\t\t\t\tx\n",
+       {1, 1},
+       {2}},
       // With trailing space dropped too, a blank against a tab followed by
       // more text is a difference although both reach the same column.
-      {"tab expansion alone", ws_tab_expansion, false, 8, "\tx\n        x\n\tx \t\n \tx\nx\t\n",
-       "x\n", {1, 1, 2, 1, 3}, {4}},
-      {"tab expansion and trailing", ws_tab_and_trailing, false, 8,
-       "\tx\n        x\n\tx \t\n \tx\nx\t\n", "x\n", {1, 2, 1, 3, 4}, {4}},
+      {"tab expansion alone",
+       ws_tab_expansion,
+       false,
+       8,
+       "\tx\n        x\n\tx \t\n \tx\nx\t\n",
+       "x\n",
+       {1, 1, 2, 1, 3},
+       {4}},
+      {"tab expansion and trailing",
+       ws_tab_and_trailing,
+       false,
+       8,
+       "\tx\n        x\n\tx \t\n \tx\nx\t\n",
+       "x\n",
+       {1, 2, 1, 3, 4},
+       {4}},
       // Incomplete last lines.
       {"both incomplete", ws_none, false, 8, "x\nb", "y\nb", {1, 2}, {3, 2}},
       {"one incomplete", ws_none, false, 8, "b\nb", "b\nb\n", {1, 2}, {1, 1}},
       {"one incomplete, ed", ws_none, false, 8, "b\nb", "b\nb\n", {1, 1}, {1, 1}, style_ed},
-      {"one incomplete, tab expansion", ws_tab_expansion, false, 8, "b\nb", "b\nb\n", {1, 2},
+      {"one incomplete, tab expansion",
+       ws_tab_expansion,
+       false,
+       8,
+       "b\nb",
+       "b\nb\n",
+       {1, 2},
        {1, 1}},
       {"one incomplete, case", ws_none, true, 8, "b\nB", "b\nb\n", {1, 2}, {1, 1}},
       {"one incomplete, trailing", ws_trailing, false, 8, "b\nb", "b\nb\n", {1, 1}, {1, 1}},
-      {"one incomplete, space change", ws_space_change, false, 8, "b\nb", "b\nb\n", {1, 1},
-       {1, 1}},
+      {"one incomplete, space change", ws_space_change, false, 8, "b\nb", "b\nb\n", {1, 1}, {1, 1}},
       {"one incomplete, all space", ws_all, false, 8, "b\nb", "b\nb\n", {1, 1}, {1, 1}},
-      {"zero bytes are text", ws_none, false, 8, std::string("\0\n\0\0\n", 5),
-       std::string("\0\0\n", 3), {1, 2}, {2}},
+      {"zero bytes are text",
+       ws_none,
+       false,
+       8,
+       std::string("\0\n\0\0\n", 5),
+       std::string("\0\0\n", 3),
+       {1, 2},
+       {2}},
   };
-  horizon_lines = INT64_MAX;  // everything is compared
+  horizon_lines = INT64_MAX; // everything is compared
   text = true;
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -221,5 +276,5 @@ TEST(PrimeOffset, LargestPrimeBelowEachPowerOfTwo)
   EXPECT_FALSE(is_prime(512 - (prime_offset[9] + 2)));
 }
 
-}  // namespace
-}  // namespace input_test
+} // namespace
+} // namespace input_test
