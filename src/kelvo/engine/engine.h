@@ -1,0 +1,66 @@
+// The difference engine's own records and routines: the edit-script
+// search, the noise reduction around it and the change list.
+//
+// Only kelvo_2_files (declared in kelvo.h) is called from outside the
+// engine; the rest is shared between the engine's units and its tests.
+// All positions are signed 64-bit line indexes among the compared lines of
+// a side (0 is the first line after the identical prefix).
+#pragma once
+
+#include "kelvo.h"
+
+// One pair's state of the middle-snake search.  The reach tables are
+// addressed by diagonal number x - y and hold valid entries for
+// diagonals -(new length + 1) to old length + 1.
+struct search_context {
+  const lin *old_vector;
+  const lin *new_vector;
+  lin *forward_reach;
+  lin *backward_reach;
+  bool use_heuristic;
+  lin cost_limit;
+};
+
+// The answer of one middle search: a point on an edit path through the
+// box, and whether each half around it must be searched without shortcuts.
+struct split_point {
+  lin old_cut;
+  lin new_cut;
+  bool low_half_minimal;
+  bool high_half_minimal;
+};
+
+// Marks every old element in [lo0, hi0) and new element in [lo1, hi1)
+// that is not part of the matched subsequence, through files[].
+bool compareseq(lin lo0, lin hi0, lin lo1, lin hi1, bool minimal_wanted, search_context *context);
+void diag(lin lo0, lin hi0, lin lo1, lin hi1, bool minimal_wanted, split_point *answer,
+          search_context *context);
+
+// The smallest power of two reached by doubling from 1 while dividing
+// diagonals by 4, but at least 256: between sqrt(diagonals) and twice it.
+lin search_cost_limit(lin diagonals);
+
+// Marks of discard_confusing_lines, one byte per compared line.
+enum discard_mark : char {
+  mark_keep = 0,
+  mark_discard = 1,
+  mark_provisional = 2,
+};
+
+void discard_confusing_lines(input_file sides[2]);
+void shift_boundaries(input_file sides[2]);
+
+// The search stages of the line path on two sides whose line_classes,
+// compared_line_count and class_limit are set: allocates the change marks,
+// discards, searches (through files[], which it sets) and slides the
+// boundaries.  release_change_marks frees what it allocated.
+void mark_changes(input_file sides[2]);
+void release_change_marks(input_file sides[2]);
+
+edit_run *add_change(lin old_line, lin new_line, lin delete_count, lin insert_count,
+                     edit_run *next);
+edit_run *build_script(input_file sides[2]);
+edit_run *build_reverse_script(input_file sides[2]);
+void free_script(edit_run *script);
+
+int briefly_report(int changes, input_file sides[2]);

@@ -1,0 +1,54 @@
+// The search stages of the line path: change-mark storage, discarding of
+// confusing lines, the edit-script search and boundary shifting.  Leaves
+// the final change marks in both sides (and in the files[] copy, which
+// shares their storage) for the change-list builders and the printers.
+//
+// Storage: one zero-filled block of P + Q + 4 bytes for the marks, side 0
+// at byte 1 and side 1 at byte P + 3, so each side has a zero guard byte
+// at index -1 and at index compared_line_count; one block for both reach
+// tables, released before shifting.
+#include <cstdlib>
+
+#include "engine/engine.h"
+#include "xalloc.h"
+
+void mark_changes(input_file sides[2])
+{
+  const lin P = sides[0].compared_line_count;
+  const lin Q = sides[1].compared_line_count;
+  char *marks = static_cast<char *>(xzalloc(static_cast<size_t>(P + Q) + 4));
+  sides[0].change_marks = marks + 1;
+  sides[1].change_marks = marks + P + 3;
+
+  discard_confusing_lines(sides);
+
+  const lin k0 = sides[0].kept_count;
+  const lin k1 = sides[1].kept_count;
+  const lin D = k0 + k1 + 3;
+  lin *reach = xnew_array<lin>(2 * static_cast<size_t>(D));
+  search_context context;
+  context.old_vector = sides[0].kept_classes;
+  context.new_vector = sides[1].kept_classes;
+  context.forward_reach = reach + k1 + 1;
+  context.backward_reach = reach + D + k1 + 1;
+  context.use_heuristic = speed_large_files;
+  context.cost_limit = search_cost_limit(D);
+
+  files[0] = sides[0];
+  files[1] = sides[1];
+  compareseq(0, k0, 0, k1, minimal, &context);
+  free(reach);
+
+  shift_boundaries(sides);
+}
+
+void release_change_marks(input_file sides[2])
+{
+  free(sides[0].kept_classes);
+  free(sides[0].change_marks - 1);
+  for (int f = 0; f < 2; ++f) {
+    sides[f].kept_classes = nullptr;
+    sides[f].kept_to_real = nullptr;
+    sides[f].change_marks = nullptr;
+  }
+}

@@ -1,0 +1,251 @@
+// The shortest-edit-script search: divide and conquer around a middle
+// snake of the greedy O(ND) method, on the class numbers of the kept
+// lines.  Marks deleted old lines and inserted new lines in the
+// change_marks of files[] (through kept_to_real).
+//
+// Without minimal, a middle search gives up optimality when its cost
+// counter reaches cost_limit and takes the furthest partial path, which
+// bounds the time by about size x limit.  With speed_large_files a
+// diagonal that made much more progress than its cost and ends (or starts)
+// with 20 equal pairs is accepted once the cost passes 200.
+//
+// compareseq recurses into the smaller half and loops on the larger one,
+// so the stack depth stays logarithmic whatever the split points; the
+// search allocates nothing.  Only class numbers are compared.
+#include "engine/engine.h"
+
+namespace {
+
+constexpr lin snake_limit = 20;  // equal pairs that make a snake "long"
+constexpr lin heuristic_cost = 200;
+
+lin magnitude(lin v)
+{
+  return v < 0 ? -v : v;
+}
+
+}  // namespace
+
+lin search_cost_limit(lin diagonals)
+{
+  lin t = 1;
+  while (diagonals != 0) {
+    t *= 2;
+    diagonals /= 4;
+  }
+  return t < 256 ? 256 : t;
+}
+
+void diag(lin lo0, lin hi0, lin lo1, lin hi1, bool minimal_wanted, split_point *answer,
+          search_context *context)
+{
+  const lin *const old_v = context->old_vector;
+  const lin *const new_v = context->new_vector;
+  lin *const F = context->forward_reach;
+  lin *const B = context->backward_reach;
+  const lin dlow = lo0 - hi1;
+  const lin dhigh = hi0 - lo1;
+  const lin fstart = lo0 - lo1;
+  const lin bstart = hi0 - hi1;
+  const bool parity_odd = ((fstart - bstart) & 1) != 0;
+  lin flow = fstart, fhigh = fstart;
+  lin blow = bstart, bhigh = bstart;
+
+  F[fstart] = lo0;
+  B[bstart] = hi0;
+
+  for (lin c = 1;; ++c) {
+    bool long_snake = false;
+
+    // Forward search, one more edit.
+    if (flow > dlow)
+      F[--flow - 1] = -1;
+    else
+      ++flow;
+    if (fhigh < dhigh)
+      F[++fhigh + 1] = -1;
+    else
+      --fhigh;
+    for (lin d = fhigh; d >= flow; d -= 2) {
+      const lin left = F[d - 1], right = F[d + 1];
+      const lin x0 = left < right ? right : left + 1;
+      lin x = x0, y = x0 - d;
+      while (x < hi0 && y < hi1 && old_v[x] == new_v[y]) {
+        ++x;
+        ++y;
+      }
+      if (x - x0 > snake_limit)
+        long_snake = true;
+      F[d] = x;
+      if (parity_odd && blow <= d && d <= bhigh && B[d] <= x) {
+        *answer = {x, y, true, true};
+        return;
+      }
+    }
+
+    // Backward search, one more edit.
+    if (blow > dlow)
+      B[--blow - 1] = LIN_MAX;
+    else
+      ++blow;
+    if (bhigh < dhigh)
+      B[++bhigh + 1] = LIN_MAX;
+    else
+      --bhigh;
+    for (lin d = bhigh; d >= blow; d -= 2) {
+      const lin left = B[d - 1], right = B[d + 1];
+      const lin x0 = left < right ? left : right - 1;
+      lin x = x0, y = x0 - d;
+      while (lo0 < x && lo1 < y && old_v[x - 1] == new_v[y - 1]) {
+        --x;
+        --y;
+      }
+      if (x0 - x > snake_limit)
+        long_snake = true;
+      B[d] = x;
+      if (!parity_odd && flow <= d && d <= fhigh && x <= F[d]) {
+        *answer = {x, y, true, true};
+        return;
+      }
+    }
+
+    if (minimal_wanted)
+      continue;
+
+    // A diagonal far ahead of its cost that ends (or starts) in a long
+    // snake is taken as it is.
+    if (c > heuristic_cost && long_snake && context->use_heuristic) {
+      lin best = 0;
+      for (lin d = fhigh; d >= flow; d -= 2) {
+        const lin dd = d - fstart;
+        const lin x = F[d];
+        const lin y = x - d;
+        const lin v = 2 * (x - lo0) - dd;
+        if (v > 12 * (c + magnitude(dd)) && v > best && lo0 + snake_limit <= x && x < hi0 &&
+            lo1 + snake_limit <= y && y < hi1) {
+          lin k = 1;
+          while (k <= snake_limit && old_v[x - k] == new_v[y - k])
+            ++k;
+          if (k > snake_limit) {
+            best = v;
+            answer->old_cut = x;
+            answer->new_cut = y;
+          }
+        }
+      }
+      if (best > 0) {
+        answer->low_half_minimal = true;
+        answer->high_half_minimal = false;
+        return;
+      }
+
+      best = 0;
+      for (lin d = bhigh; d >= blow; d -= 2) {
+        const lin dd = d - bstart;
+        const lin x = B[d];
+        const lin y = x - d;
+        const lin v = 2 * (hi0 - x) + dd;
+        if (v > 12 * (c + magnitude(dd)) && v > best && lo0 < x && x <= hi0 - snake_limit &&
+            lo1 < y && y <= hi1 - snake_limit) {
+          lin k = 0;
+          while (k < snake_limit && old_v[x + k] == new_v[y + k])
+            ++k;
+          if (k == snake_limit) {
+            best = v;
+            answer->old_cut = x;
+            answer->new_cut = y;
+          }
+        }
+      }
+      if (best > 0) {
+        answer->low_half_minimal = false;
+        answer->high_half_minimal = true;
+        return;
+      }
+    }
+
+    // Too expensive: take the furthest-reaching partial path of either
+    // direction.
+    if (c >= context->cost_limit) {
+      lin fxybest = -1, fxbest = 0;
+      for (lin d = fhigh; d >= flow; d -= 2) {
+        lin x = F[d] < hi0 ? F[d] : hi0;
+        lin y = x - d;
+        if (y > hi1) {
+          x = hi1 + d;
+          y = hi1;
+        }
+        if (fxybest < x + y) {
+          fxybest = x + y;
+          fxbest = x;
+        }
+      }
+      lin bxybest = LIN_MAX, bxbest = 0;
+      for (lin d = bhigh; d >= blow; d -= 2) {
+        lin x = B[d] > lo0 ? B[d] : lo0;
+        lin y = x - d;
+        if (y < lo1) {
+          x = lo1 + d;
+          y = lo1;
+        }
+        if (x + y < bxybest) {
+          bxybest = x + y;
+          bxbest = x;
+        }
+      }
+      if ((hi0 + hi1) - bxybest < fxybest - (lo0 + lo1))
+        *answer = {fxbest, fxybest - fxbest, true, false};
+      else
+        *answer = {bxbest, bxybest - bxbest, false, true};
+      return;
+    }
+  }
+}
+
+bool compareseq(lin lo0, lin hi0, lin lo1, lin hi1, bool minimal_wanted, search_context *context)
+{
+  const lin *const old_v = context->old_vector;
+  const lin *const new_v = context->new_vector;
+  for (;;) {
+    while (lo0 < hi0 && lo1 < hi1 && old_v[lo0] == new_v[lo1]) {
+      ++lo0;
+      ++lo1;
+    }
+    while (lo0 < hi0 && lo1 < hi1 && old_v[hi0 - 1] == new_v[hi1 - 1]) {
+      --hi0;
+      --hi1;
+    }
+
+    if (lo0 == hi0) {
+      char *marks = files[1].change_marks;
+      const lin *real = files[1].kept_to_real;
+      for (lin y = lo1; y < hi1; ++y)
+        marks[real[y]] = 1;
+      return false;
+    }
+    if (lo1 == hi1) {
+      char *marks = files[0].change_marks;
+      const lin *real = files[0].kept_to_real;
+      for (lin x = lo0; x < hi0; ++x)
+        marks[real[x]] = 1;
+      return false;
+    }
+
+    split_point answer;
+    diag(lo0, hi0, lo1, hi1, minimal_wanted, &answer, context);
+    const lin low_size = (answer.old_cut - lo0) + (answer.new_cut - lo1);
+    const lin high_size = (hi0 - answer.old_cut) + (hi1 - answer.new_cut);
+    // Recurse into the smaller half, continue with the larger one.
+    if (low_size <= high_size) {
+      compareseq(lo0, answer.old_cut, lo1, answer.new_cut, answer.low_half_minimal, context);
+      lo0 = answer.old_cut;
+      lo1 = answer.new_cut;
+      minimal_wanted = answer.high_half_minimal;
+    } else {
+      compareseq(answer.old_cut, hi0, answer.new_cut, hi1, answer.high_half_minimal, context);
+      hi0 = answer.old_cut;
+      hi1 = answer.new_cut;
+      minimal_wanted = answer.low_half_minimal;
+    }
+  }
+}
