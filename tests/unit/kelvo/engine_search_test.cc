@@ -206,10 +206,17 @@ TEST(engine_search, shortcuts_give_valid_scripts)
     } else {
       random_pair(rng, s.length, s.alphabet, s.edits, a, b);
     }
-    engine_pair p(a, b);
-    run_search(p, false, s.heuristic);
-    EXPECT_EQ(check_marks(p, -1), "");
-    EXPECT_GE(p.marked(), edit_distance(a, b));
+    // Reversed, the forward and backward searches swap their roles.
+    for (bool reversed : {false, true}) {
+      if (reversed) {
+        std::reverse(a.begin(), a.end());
+        std::reverse(b.begin(), b.end());
+      }
+      engine_pair p(a, b);
+      run_search(p, false, s.heuristic);
+      EXPECT_EQ(check_marks(p, -1), "");
+      EXPECT_GE(p.marked(), edit_distance(a, b));
+    }
   }
 }
 
