@@ -8,7 +8,10 @@ cd "$(dirname "$0")/.."
 tessary_need "${TESSARY_BUILD_NEEDS[@]}" "${TESSARY_TEST_NEEDS[@]}"
 build=${BUILD_DIR:-build}
 # shellcheck disable=SC2086
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARY_TESTS=ON ${CMAKE_FLAGS:-} >/dev/null
+# The test tree reads its message catalogs from inside itself, so that the
+# tests can install one.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARY_TESTS=ON \
+  -DTESSARY_LOCALEDIR="$PWD/$build/locale" ${CMAKE_FLAGS:-} >/dev/null
 cmake --build "$build"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}

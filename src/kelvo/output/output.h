@@ -3,6 +3,8 @@
 // the message queue are declared in kelvo.h.
 #pragma once
 
+#include <sys/types.h>
+
 #include "kelvo.h"
 
 using hunk_finder = edit_run *(*)(edit_run *start);
@@ -27,3 +29,26 @@ void print_number_range(char separator, const input_file *file, lin a, lin b);
 void print_1_line(const char *line_flag, const char *const *line);
 void output_1_line(const char *start, const char *end, const char *flag_format,
                    const char *line_flag);
+
+// ------------------------------------------------------------ the sink
+
+// Display names of the current pair (borrowed from the caller of
+// setup_output) and whether it was reached through a directory walk.
+extern const char *current_name0;
+extern const char *current_name1;
+extern bool currently_recursive;
+// The pager run by -l; an empty path means pagination is unavailable.
+// Not const so that tests can point it at a failing program.
+extern const char *pr_program;
+// The pager child of the current pair while its pipe is open.
+extern pid_t pr_pid;
+
+// The name itself when it needs no quoting, else a new quoted copy that
+// the caller releases (compare the result with the argument).
+const char *c_escape(const char *name);
+// The escape letter of a byte, 1 for an octal escape, 0 for none.
+char c_escape_char(char byte);
+
+// ------------------------------------------------------ normal listing
+
+void print_normal_hunk(edit_run *hunk);

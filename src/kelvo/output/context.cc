@@ -1,0 +1,251 @@
+// The context (-c, -C) and unified (-u, -U) listings: hunk grouping, the
+// context around each hunk, the function line of -p and -F, and the two
+// hunk layouts.
+//
+// patch and git apply parse these listings, so the range lines and the
+// line marks are byte-exact.  Runs whose context would touch share one
+// hunk; a run made only of ignorable lines joins a neighbour only when
+// fewer than `context` lines separate them.  Cost: the grouping is one
+// pass over the change list; the function-line search reads each old line
+// at most once per pair because its cache only moves forward, which holds
+// because hunks are printed in increasing order.
+#include <cinttypes>
+#include <climits>
+#include <cstdlib>
+
+#include "context.h"
+#include "output.h"
+
+lin find_function_last_search;
+lin find_function_last_match;
+
+void mark_ignorable(edit_run *script)
+{
+  bool examine = ignore_blank_lines || regexp_active(ignore_regexp);
+  for (edit_run *run = script; run; run = run->next) {
+    if (!examine) {
+      run->ignorable = false;
+      continue;
+    }
+    edit_run *next = run->next;
+    run->next = nullptr;
+    lin first0, last0, first1, last1;
+    run->ignorable = analyze_hunk(run, &first0, &last0, &first1, &last1) == unchanged_class;
+    run->next = next;
+  }
+}
+
+edit_run *find_hunk(edit_run *start)
+{
+  lin merge_distance = context > (LIN_MAX >> 1) ? LIN_MAX : 2 * context + 1;
+  for (;;) {
+    edit_run *next = start->next;
+    if (!next)
+      return start;
+    lin top0 = start->old_line + start->delete_count;
+    lin top1 = start->new_line + start->insert_count;
+    lin gap = next->old_line - top0;
+    // The unchanged lines between two runs pair up one to one.
+    if (gap != next->new_line - top1)
+      abort();
+    lin threshold = start->ignorable || next->ignorable ? context : merge_distance;
+    if (gap >= threshold)
+      return start;
+    start = next;
+  }
+}
+
+const char *find_function(const char *const *line_table, lin index)
+{
+  lin lower = find_function_last_search;
+  find_function_last_search = index;
+  for (lin i = index - 1; i >= lower; i--) {
+    const char *line = line_table[i];
+    size_t length = static_cast<size_t>(line_table[i + 1] - line);
+    if (length && line[length - 1] == '\n')
+      length--;
+    int searched = length < INT_MAX ? static_cast<int>(length) : INT_MAX;
+    if (re_search(&function_regexp, line, searched, 0, searched, nullptr) >= 0) {
+      find_function_last_match = i;
+      return line;
+    }
+  }
+  return find_function_last_match == LIN_MAX ? nullptr : line_table[find_function_last_match];
+}
+
+namespace
+{
+
+bool is_function_space(char c)
+{
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The extended ranges of one hunk and its function line.
+struct hunk_view {
+  hunk_class changes;
+  lin first0, last0, first1, last1;
+  const char *function;
+};
+
+// Classifies the hunk and widens its ranges by `context` lines, clipped to
+// the first and the last line of each file.  False for a hunk with nothing
+// to show.
+bool extend_hunk(edit_run *hunk, hunk_view *v)
+{
+  v->changes = analyze_hunk(hunk, &v->first0, &v->last0, &v->first1, &v->last1);
+  if (v->changes == unchanged_class)
+    return false;
+  lin top = -files[0].prefix_line_count;
+  v->first0 = v->first0 - context > top ? v->first0 - context : top;
+  v->first1 = v->first1 - context > top ? v->first1 - context : top;
+  lin known0 = files[0].known_line_count;
+  lin known1 = files[1].known_line_count;
+  v->last0 = v->last0 < known0 - context ? v->last0 + context : known0 - 1;
+  v->last1 = v->last1 < known1 - context ? v->last1 + context : known1 - 1;
+  v->function =
+      regexp_active(function_regexp) ? find_function(files[0].line_starts, v->first0) : nullptr;
+  return true;
+}
+
+// The context-style lines of one side: '!' inside a run that both deletes
+// and inserts, `only_mark` inside a run that touches this side alone, a
+// blank elsewhere.
+void print_context_side(edit_run *hunk, int side, lin first, lin last, const char *only_mark)
+{
+  const char *const *table = files[side].line_starts;
+  edit_run *run = hunk;
+  for (lin i = first; i <= last; i++) {
+    if (side == 0)
+      while (run && run->old_line + run->delete_count <= i)
+        run = run->next;
+    else
+      while (run && run->new_line + run->insert_count <= i)
+        run = run->next;
+    const char *flag = " ";
+    if (run && (side == 0 ? run->old_line : run->new_line) <= i)
+      flag = run->insert_count && run->delete_count ? "!" : only_mark;
+    print_1_line(flag, &table[i]);
+  }
+}
+
+// The blank or tab before an unchanged unified line, or the tab after a
+// mark, unless --suppress-blank-empty leaves an empty line bare.
+bool wants_separator(const char *line)
+{
+  return !(suppress_blank_empty && *line == '\n');
+}
+
+} // namespace
+
+void print_context_function(FILE *stream, const char *line)
+{
+  putc(' ', stream);
+  const char *p = line;
+  while (*p != '\n' && is_function_space(*p))
+    p++;
+  const char *end = p;
+  while (end - p < 40 && *end != '\n')
+    end++;
+  while (end > p && is_function_space(end[-1]))
+    end--;
+  fwrite(p, 1, static_cast<size_t>(end - p), stream);
+}
+
+void print_context_number_range(const input_file *file, lin a, lin b)
+{
+  lin ta, tb;
+  translate_range(file, a, b, &ta, &tb);
+  if (ta < tb)
+    fprintf(outfile, "%" PRId64 ",%" PRId64, ta, tb);
+  else
+    fprintf(outfile, "%" PRId64, tb);
+}
+
+void print_unikelvo_number_range(const input_file *file, lin a, lin b)
+{
+  lin ta, tb;
+  translate_range(file, a, b, &ta, &tb);
+  if (ta < tb)
+    fprintf(outfile, "%" PRId64 ",%" PRId64, ta, tb - ta + 1);
+  else if (ta == tb)
+    fprintf(outfile, "%" PRId64, tb);
+  else
+    fprintf(outfile, "%" PRId64 ",0", tb);
+}
+
+void pr_context_hunk(edit_run *hunk)
+{
+  hunk_view v;
+  if (!extend_hunk(hunk, &v))
+    return;
+  begin_output();
+  fputs("***************", outfile);
+  if (v.function)
+    print_context_function(outfile, v.function);
+  fputs("\n*** ", outfile);
+  print_context_number_range(&files[0], v.first0, v.last0);
+  fputs(" ****\n", outfile);
+  if (v.changes & old_class)
+    print_context_side(hunk, 0, v.first0, v.last0, "-");
+  fputs("--- ", outfile);
+  print_context_number_range(&files[1], v.first1, v.last1);
+  fputs(" ----\n", outfile);
+  if (v.changes & new_class)
+    print_context_side(hunk, 1, v.first1, v.last1, "+");
+}
+
+void pr_unikelvo_hunk(edit_run *hunk)
+{
+  hunk_view v;
+  if (!extend_hunk(hunk, &v))
+    return;
+  begin_output();
+  FILE *out = outfile;
+  fputs("@@ -", out);
+  print_unikelvo_number_range(&files[0], v.first0, v.last0);
+  fputs(" +", out);
+  print_unikelvo_number_range(&files[1], v.first1, v.last1);
+  fputs(" @@", out);
+  if (v.function)
+    print_context_function(out, v.function);
+  putc('\n', out);
+
+  const char *const *old_table = files[0].line_starts;
+  const char *const *new_table = files[1].line_starts;
+  char separator = initial_tab ? '\t' : ' ';
+  lin i = v.first0, j = v.first1;
+  edit_run *run = hunk;
+  while (i <= v.last0 || j <= v.last1) {
+    if (!run || i < run->old_line) {
+      // Unchanged lines are shown in their old-file form.
+      if (wants_separator(old_table[i]))
+        putc(separator, out);
+      print_1_line(nullptr, &old_table[i]);
+      i++;
+      j++;
+      continue;
+    }
+    for (lin k = 0; k < run->delete_count; k++, i++) {
+      putc('-', out);
+      if (initial_tab && wants_separator(old_table[i]))
+        putc('\t', out);
+      print_1_line(nullptr, &old_table[i]);
+    }
+    for (lin k = 0; k < run->insert_count; k++, j++) {
+      putc('+', out);
+      if (initial_tab && wants_separator(new_table[j]))
+        putc('\t', out);
+      print_1_line(nullptr, &new_table[j]);
+    }
+    run = run->next;
+  }
+}
+
+void print_context_script(edit_run *script, bool unified)
+{
+  mark_ignorable(script);
+  find_function_last_search = -files[0].prefix_line_count;
+  find_function_last_match = LIN_MAX;
+  print_script(script, find_hunk, unified ? pr_unikelvo_hunk : pr_context_hunk);
+}

@@ -1,0 +1,267 @@
+// The side-by-side listing (-y): both files in two columns, one row per
+// line, with a gutter mark telling whether the row is common (blank),
+// changed ("|", or "/" and "\" when only one side ends with a newline),
+// deleted ("<"), added (">"), or shown from one side only ("(" and ")").
+// People read it; merjo reads its merge-assist form (--merjo-merge-assist),
+// where each block of rows is preceded by "i OLD,NEW" (common) or
+// "c OLD,NEW" (changed) so that rows can be skipped by count.
+//
+// Invariants: the blocks cover both files in order; no column ever
+// spills into the gutter, because a character is written only when it
+// ends within its column; without -t the right column starts on a tab
+// stop and the gaps are filled with tabs, so rows stay short.
+//
+// Cost: one pass over each line.  Runs of plain printable ASCII are
+// written with one block write per run; only control bytes and
+// multibyte characters are handled one at a time.
+#include <cwchar>
+
+#include "output.h"
+#include "side.h"
+
+namespace
+{
+
+// First old and new line indexes not yet shown.
+lin next0;
+lin next1;
+
+// Bytes that are written as themselves and advance the column by one:
+// the blank and printable ASCII except "$", "@" and "`", which go through
+// the locale's decoder like any other character.
+constexpr bool is_plain(unsigned char c)
+{
+  return ' ' <= c && c <= '~' && c != '$' && c != '@' && c != '`';
+}
+
+struct plain_table {
+  bool plain[256];
+  constexpr plain_table() : plain()
+  {
+    for (int c = 0; c < 256; c++)
+      plain[c] = is_plain(static_cast<unsigned char>(c));
+  }
+};
+constexpr plain_table plain_bytes;
+
+void put_blanks(FILE *out, lin count)
+{
+  static const char blanks[] = "                                ";
+  constexpr lin chunk = sizeof blanks - 1;
+  for (; chunk < count; count -= chunk)
+    fwrite_unlocked(blanks, 1, chunk, out);
+  if (0 < count)
+    fwrite_unlocked(blanks, 1, size_t(count), out);
+}
+
+// a + b for columns, held at LIN_MAX: a huge --tabsize must not overflow.
+lin add_columns(lin a, lin b)
+{
+  return b <= LIN_MAX - a ? a + b : LIN_MAX;
+}
+
+bool ends_with_newline(const char *const *line)
+{
+  return line[1][-1] == '\n';
+}
+
+} // namespace
+
+lin tab_from_to(lin from, lin to)
+{
+  FILE *out = outfile;
+  lin col = from;
+  if (!expand_tabs) {
+    for (lin step; col < to && (step = tabsize - col % tabsize) <= to - col; col += step)
+      putc_unlocked('\t', out);
+  }
+  if (col < to)
+    put_blanks(out, to - col);
+  return to;
+}
+
+lin print_half_line(const char *const *line, lin indent, lin bound)
+{
+  FILE *out = outfile;
+  lin in_position = 0;
+  lin out_position = 0;
+  const char *p = line[0];
+  const char *limit = line[1];
+  mbstate_t state{};
+
+  while (p < limit) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (plain_bytes.plain[c]) {
+      const char *run = p;
+      do
+        p++;
+      while (p < limit && plain_bytes.plain[static_cast<unsigned char>(*p)]);
+      lin length = p - run;
+      if (in_position < bound) {
+        lin written = length < bound - in_position ? length : bound - in_position;
+        fwrite_unlocked(run, 1, size_t(written), out);
+        out_position = in_position + written;
+      }
+      in_position = add_columns(in_position, length);
+      continue;
+    }
+    const char *start = p++;
+    switch (c) {
+    case '\n':
+      return out_position;
+
+    case '\t': {
+      lin spaces = tabsize - in_position % tabsize;
+      if (in_position == out_position) {
+        lin tab_stop = add_columns(out_position, spaces);
+        if (expand_tabs) {
+          if (bound < tab_stop)
+            tab_stop = bound;
+          if (out_position < tab_stop) {
+            put_blanks(out, tab_stop - out_position);
+            out_position = tab_stop;
+          }
+        } else if (tab_stop < bound) {
+          out_position = tab_stop;
+          putc_unlocked('\t', out);
+        }
+      }
+      in_position = add_columns(in_position, spaces);
+      break;
+    }
+
+    case '\r':
+      putc_unlocked('\r', out);
+      tab_from_to(0, indent);
+      in_position = out_position = 0;
+      break;
+
+    case '\b':
+      if (in_position != 0 && --in_position < bound) {
+        if (out_position <= in_position) {
+          // Make up for a tab that was not written.
+          put_blanks(out, in_position - out_position);
+          out_position = in_position;
+        } else {
+          out_position = in_position;
+          putc_unlocked('\b', out);
+        }
+      }
+      break;
+
+    case '\f':
+    case '\v':
+      if (in_position < bound)
+        putc_unlocked(char(c), out);
+      break;
+
+    default: {
+      wchar_t wc;
+      size_t bytes = mbrtowc(&wc, start, size_t(limit - start), &state);
+      if (bytes == 0 || bytes == size_t(-1) || bytes == size_t(-2)) {
+        // Not a whole valid character: this byte alone, like a vertical tab.
+        state = mbstate_t{};
+        if (in_position < bound)
+          putc_unlocked(char(c), out);
+        break;
+      }
+      int char_width = wcwidth(wc);
+      if (0 < char_width)
+        in_position = add_columns(in_position, char_width);
+      if (in_position <= bound) {
+        out_position = in_position;
+        fwrite_unlocked(start, 1, bytes, out);
+      }
+      p = start + bytes;
+      break;
+    }
+    }
+  }
+  return out_position;
+}
+
+void print_1merjo_line(const char *const *left, char mark, const char *const *right)
+{
+  FILE *out = outfile;
+  lin half_width = merjo_half_width;
+  lin column2 = merjo_column2_offset;
+  bool left_newline = left && ends_with_newline(left);
+  bool right_newline = right && ends_with_newline(right);
+  lin col = 0;
+
+  if (left)
+    col = print_half_line(left, 0, half_width);
+
+  if (mark != ' ') {
+    col = tab_from_to(col, (half_width + column2 - 1) / 2) + 1;
+    if (mark == '|' && left_newline != right_newline)
+      mark = left_newline ? '/' : '\\';
+    putc_unlocked(mark, out);
+  }
+
+  if (right && **right != '\n') {
+    tab_from_to(col, column2);
+    print_half_line(right, column2, half_width);
+  }
+
+  if (left_newline || right_newline)
+    putc_unlocked('\n', out);
+}
+
+void print_merjo_common_lines(lin limit0, lin limit1)
+{
+  lin i0 = next0, i1 = next1;
+  if (!suppress_common_lines && (i0 != limit0 || i1 != limit1)) {
+    const char *const *old_lines = files[0].line_starts;
+    const char *const *new_lines = files[1].line_starts;
+    if (merjo_merge_assist)
+      fprintf(outfile, "i%ld,%ld\n", long(limit0 - i0), long(limit1 - i1));
+    if (!left_column) {
+      for (; i0 != limit0 && i1 != limit1; i0++, i1++)
+        print_1merjo_line(&old_lines[i0], ' ', &new_lines[i1]);
+      for (; i1 != limit1; i1++)
+        print_1merjo_line(nullptr, ')', &new_lines[i1]);
+    }
+    for (; i0 != limit0; i0++)
+      print_1merjo_line(&old_lines[i0], '(', nullptr);
+  }
+  next0 = limit0;
+  next1 = limit1;
+}
+
+void print_merjo_hunk(edit_run *hunk)
+{
+  lin first0, last0, first1, last1;
+  int changes = analyze_hunk(hunk, &first0, &last0, &first1, &last1);
+  if (changes == unchanged_class)
+    return;
+
+  print_merjo_common_lines(first0, first1);
+  if (merjo_merge_assist)
+    fprintf(outfile, "c%ld,%ld\n", long(last0 - first0 + 1), long(last1 - first1 + 1));
+
+  const char *const *old_lines = files[0].line_starts;
+  const char *const *new_lines = files[1].line_starts;
+  if (changes == changed_class) {
+    for (; first0 <= last0 && first1 <= last1; first0++, first1++)
+      print_1merjo_line(&old_lines[first0], '|', &new_lines[first1]);
+    changes = (first0 <= last0 ? old_class : 0) | (first1 <= last1 ? new_class : 0);
+  }
+  if (changes & new_class)
+    for (; first1 <= last1; first1++)
+      print_1merjo_line(nullptr, '>', &new_lines[first1]);
+  if (changes & old_class)
+    for (; first0 <= last0; first0++)
+      print_1merjo_line(&old_lines[first0], '<', nullptr);
+  next0 = last0 + 1;
+  next1 = last1 + 1;
+}
+
+void print_merjo_script(edit_run *script)
+{
+  begin_output();
+  next0 = -files[0].prefix_line_count;
+  next1 = -files[1].prefix_line_count;
+  print_script(script, find_change, print_merjo_hunk);
+  print_merjo_common_lines(files[0].known_line_count, files[1].known_line_count);
+}

@@ -1,0 +1,22 @@
+// The side-by-side listing (side.cc): rows of two columns with a gutter
+// mark, and the merge-assist form that merjo reads.  Declared here so
+// that the unit tests can drive rows and columns on in-memory streams.
+#pragma once
+
+#include "kelvo.h"
+
+void print_merjo_hunk(edit_run *hunk);
+void print_merjo_common_lines(lin limit0, lin limit1);
+
+// One row; left and right designate slots of the line tables (the line
+// runs from *left up to left[1]) or are null for no line.
+void print_1merjo_line(const char *const *left, char mark, const char *const *right);
+
+// One column of a row, cut at bound; returns the output column reached,
+// relative to the column's start.  indent is where the column starts in
+// the row (a carriage return moves back there).
+lin print_half_line(const char *const *line, lin indent, lin bound);
+
+// Moves the output column from from to to with tabs (unless tabs are
+// expanded) and blanks; returns to.
+lin tab_from_to(lin from, lin to);

@@ -1,1 +1,0 @@
-// octra: placeholder so the library has a unit; replace with real units.
