@@ -283,3 +283,10 @@ TEST_F(ContextListing, FileHeaders)
   EXPECT_EQ(capture([&] { print_context_header(files, names, true); }),
             "--- a.txt\t1362477600.123456789\n+++ \"new file\"\t1362477601.000000005\n");
 }
+
+TEST_F(ContextListing, UnequalGapsStopTheProcess)
+{
+  // Two unchanged old lines but three new ones between the runs.
+  edit_run *s = script({{1, 1, 1, 1}, {4, 5, 1, 1}});
+  EXPECT_DEATH(find_hunk(s), "");
+}
