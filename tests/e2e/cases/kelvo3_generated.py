@@ -25,22 +25,26 @@ def new_lines(rng, tag, least=1):
     return new
 
 
-def pick_range(rng):
-    """Lines a..b-1 of a block to replace (a == b: an insertion point)."""
-    a = rng.randrange(1, 4)
+def pick_range(rng, first, last):
+    """Lines a..b-1 of a block to replace (a == b: an insertion point).
+    Lines 1 to 3 only, so that edits of neighbouring blocks stay apart;
+    the first block may start at the top and the last reach the end."""
+    a = rng.randrange(0 if first else 1, BLOCK if last else 4)
     if rng.random() < 0.3:
-        return a + 1, a + 1
-    return a, rng.randrange(a, 4) + 1
+        point = 0 if first and a == 0 and rng.random() < 0.5 else a + 1
+        return point, point
+    return a, rng.randrange(a, BLOCK if last else 4) + 1
 
 
 def generate(seed, kinds):
     rng = random.Random(seed)
     old, my, yours, merged, plain = [], [], [], [], []
     conflicts = 0
-    for b in range(rng.randrange(3, 12)):
+    count = rng.randrange(3, 12)
+    for b in range(count):
         block = ["o%d-%d-%d\n" % (seed, b, i) for i in range(BLOCK)]
         kind = rng.choice(kinds)
-        a, z = pick_range(rng)
+        a, z = pick_range(rng, b == 0, b == count - 1)
         least = 1 if a == z else 0  # an insertion inserts something
         mine = theirs = block[a:z]
         if kind == "my":
