@@ -124,12 +124,11 @@ extern const three_way_block origin_block;
 three_way_block *make_3way_kelvo(two_way_block *list0, two_way_block *list1);
 three_way_block *using_to_kelvo3_block(two_way_block *using_[2], two_way_block *last_using[2],
                                        int low_slot, int high_slot, const three_way_block *prev);
-three_way_block *create_kelvo3_block(lin low0, lin high0, lin low1, lin high1, lin low2,
-                                     lin high2);
+three_way_block *create_kelvo3_block(lin low0, lin high0, lin low1, lin high1, lin low2, lin high2);
 bool copy_stringlist(const char *const *from_text, const uint64_t *from_size, const char **to_text,
                      uint64_t *to_size, lin count);
-bool compare_line_list(const char *const *text_a, const uint64_t *size_a,
-                       const char *const *text_b, const uint64_t *size_b, lin count);
+bool compare_line_list(const char *const *text_a, const uint64_t *size_a, const char *const *text_b,
+                       const uint64_t *size_b, lin count);
 three_way_block *reverse_kelvo3_blocklist(three_way_block *head);
 
 // ---------------------------------------------------------------- outputs

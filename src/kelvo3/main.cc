@@ -51,8 +51,8 @@ int main(int argc, char **argv)
 
   bool conflicts = false;
   if (edscript) {
-    conflicts = output_kelvo3_edscript(stdout, regions, slot_of_operand, operand_of_slot,
-                                       labels[0], labels[1], labels[2]);
+    conflicts = output_kelvo3_edscript(stdout, regions, slot_of_operand, operand_of_slot, labels[0],
+                                       labels[1], labels[2]);
   } else if (merge) {
     if (mine_is_stdin)
       rewind_standard_input();

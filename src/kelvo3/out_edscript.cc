@@ -64,8 +64,7 @@ bool output_kelvo3_edscript(FILE *out, three_way_block *list, const int slot_of_
         leading_dot |= dotlines(out, b, yours);
       }
       fprintf(out, ">>>>>>> %s\n", label2);
-      undotlines(out, leading_dot, high + 2,
-                 c == region_case::all && show_2nd ? p + q + 1 : q);
+      undotlines(out, leading_dot, high + 2, c == region_case::all && show_2nd ? p + q + 1 : q);
 
       fprintf(out, "%lda\n<<<<<<< %s\n", static_cast<long>(low - 1),
               c == region_case::all ? label0 : label1);
