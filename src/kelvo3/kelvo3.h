@@ -80,6 +80,17 @@ extern bool edscript;          // an ed script is written
 extern const char *kelvo_program;
 extern const char *labels[3];
 
+// ---------------------------------------------------------------- storage
+
+// Zero-filled room for count records of the given size, kept until the
+// process exits (null for a count of 0).  Stops with "memory exhausted"
+// when the size overflows or memory runs out.
+void *record_alloc(size_t count, size_t size);
+template <typename T> T *record_array(lin count)
+{
+  return static_cast<T *>(record_alloc(static_cast<size_t>(count), sizeof(T)));
+}
+
 // ---------------------------------------------------------------- driver
 
 // The fatal routines: a translated message, or a name with the current

@@ -58,7 +58,7 @@ int main(int argc, char **argv)
       rewind_standard_input();
     else
       reopen_standard_input(operands[0]);
-    merge_input in;
+    static merge_input in; // its buffer lives until exit
     init_merge_input(&in, STDIN_FILENO);
     conflicts = output_kelvo3_merge(&in, stdout, regions, slot_of_operand, operand_of_slot,
                                     labels[0], labels[1], labels[2]);

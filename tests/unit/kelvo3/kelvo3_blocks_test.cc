@@ -2,6 +2,7 @@
 // two-way hunks into three-way regions, on listings given as strings.
 #include <gtest/gtest.h>
 
+#include <list>
 #include <string>
 #include <vector>
 
@@ -113,7 +114,9 @@ TEST_P(Regions, KindsAndSpans)
   edscript = false;
   const region_row &row = GetParam();
   // The regions point into the listings, which stay for the whole run.
-  std::string *l0 = new std::string(row.listing0), *l1 = new std::string(row.listing1);
+  static std::list<std::string> listings;
+  const std::string *l0 = &listings.emplace_back(row.listing0);
+  const std::string *l1 = &listings.emplace_back(row.listing1);
   three_way_block *t = make_3way_kelvo(parse_kelvo_listing(l0->data(), l0->data() + l0->size()),
                                        parse_kelvo_listing(l1->data(), l1->data() + l1->size()));
   for (const std::vector<lin> &want : row.regions) {
