@@ -5,6 +5,8 @@
 // listing in place into a list of two_way_block records; make_3way_kelvo
 // (blocks.cc) merges both lists into three_way_block regions; one of the
 // outputs (out_listing.cc, out_edscript.cc, out_merge.cc) writes them.
+// Records come from record_alloc (records.cc); stdin_copy.cc keeps MYFILE
+// readable twice when it is standard input.
 //
 // Files are numbered by slot: slot 0 is MYFILE, slot 2 the common file
 // given second to both kelvo runs, slot 1 the remaining operand.  The
