@@ -1,0 +1,155 @@
+// merjo's two ways of running the comparer.
+//
+// Without -o merjo becomes the comparer in side-by-side style (exec), so
+// its exit status is the comparer's.  With -o the comparer runs as a child
+// writing its merge-assist listing into a pipe; merjo reads it in step
+// with FILE1 and FILE2, writes the merged text to the output file, reaps
+// the child and exits with its status (0 same, 1 different), or 2 when
+// anything failed or the user quit.
+#include "merjo.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "diag.h"
+#include "i18n.h"
+#include "xalloc.h"
+
+bool diraccess(const char *name)
+{
+  struct stat st;
+  return stat(name, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+const char *expand_name(const char *name, bool is_dir, const char *other)
+{
+  if (strcmp(name, "-") == 0)
+    fatal(N_("cannot interactively merge standard input"));
+  if (!is_dir)
+    return name;
+
+  // The last component of the other name, trailing slashes dropped.
+  size_t olen = strlen(other);
+  while (olen > 1 && other[olen - 1] == '/')
+    olen--;
+  size_t base = olen;
+  while (base > 0 && other[base - 1] != '/')
+    base--;
+  const char *component = other + base;
+  size_t clen = olen - base;
+
+  size_t nlen = strlen(name);
+  bool slash = !(nlen > 0 && name[nlen - 1] == '/') && clen > 0;
+  char *r = xcharalloc(nlen + slash + clen + 1);
+  memcpy(r, name, nlen);
+  if (slash)
+    r[nlen] = '/';
+  memcpy(r + nlen + slash, component, clen);
+  r[nlen + slash + clen] = '\0';
+  return r;
+}
+
+void run_side_by_side(const char *file1, const char *file2)
+{
+  if (suppress_common_lines)
+    kelvoarg("--suppress-common-lines");
+  kelvoarg("-y");
+  kelvoarg("--");
+  kelvoarg(file1);
+  kelvoarg(file2);
+  kelvoarg(nullptr);
+  execvp(kelvoargv[0], const_cast<char **>(kelvoargv));
+  perror_fatal(kelvoargv[0]);
+}
+
+// Starts the comparer with its standard output on a pipe; returns the
+// stream on the pipe's read end.
+static FILE *start_kelvo()
+{
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0)
+    perror_fatal("pipe");
+  pid_t pid = fork();
+  if (pid < 0)
+    perror_fatal("fork");
+  if (pid == 0) {
+    // The user's interrupts are merjo's to handle; a reader that goes away
+    // must end the comparer.
+    signal(SIGINT, SIG_IGN);
+    signal(SIGPIPE, SIG_DFL);
+    close(fds[0]);
+    if (fds[1] != STDOUT_FILENO) {
+      dup2(fds[1], STDOUT_FILENO);
+      close(fds[1]);
+    } else {
+      fcntl(STDOUT_FILENO, F_SETFD, 0);
+    }
+    execvp(kelvoargv[0], const_cast<char **>(kelvoargv));
+    _exit(errno == ENOENT ? 127 : 126);
+  }
+  kelvopid = pid;
+  close(fds[1]);
+  FILE *listing = fdopen(fds[0], "r");
+  if (!listing)
+    perror_fatal("fdopen");
+  return listing;
+}
+
+void merge_interactively(const char *file1, const char *file2)
+{
+  bool dir1 = diraccess(file1);
+  bool dir2 = diraccess(file2);
+  if (dir1 && dir2)
+    fatal(N_("both files to be compared are directories"));
+  const char *name1 = expand_name(file1, dir1, file2);
+  const char *name2 = expand_name(file2, dir2, file1);
+
+  FILE *left = ck_fopen(name1, "re");
+  FILE *right = ck_fopen(name2, "re");
+  FILE *out = ck_fopen(output, "we");
+
+  kelvoarg("--merjo-merge-assist");
+  kelvoarg("--");
+  kelvoarg(file1);
+  kelvoarg(file2);
+  kelvoarg(nullptr);
+
+  trapsigs();
+  FILE *listing = start_kelvo();
+
+  line_reader lf_listing, lf_left, lf_right;
+  lf_init(&lf_listing, listing);
+  lf_init(&lf_left, left);
+  lf_init(&lf_right, right);
+  bool complete = interact(&lf_listing, &lf_left, name1, &lf_right, name2, out);
+  lf_free(&lf_listing);
+  lf_free(&lf_left);
+  lf_free(&lf_right);
+
+  ck_fclose(left);
+  ck_fclose(right);
+  ck_fclose(out);
+  // Closing the pipe early (after q) ends a still-writing comparer by SIGPIPE.
+  ck_fclose(listing);
+
+  int status = wait_child(kelvopid);
+  kelvopid = 0;
+  if (tmpname) {
+    unlink(tmpname);
+    char *name = tmpname;
+    tmpname = nullptr;
+    free(name);
+  }
+  if (!complete)
+    exiterr();
+  check_child_status(0, status, 1, kelvoargv[0]);
+  untrapsig(0);
+  checksigs();
+  check_stdout();
+  exit(WEXITSTATUS(status));
+}

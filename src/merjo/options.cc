@@ -1,0 +1,205 @@
+// merjo's command line: one table gives every option's names, what it
+// does and its help row, in help order, so the parser and the help text
+// cannot drift apart.
+//
+// Most options are handed on to the comparer, appended to kelvoargv in
+// command-line order.  Two letters cross over: merjo's -w (width) is the
+// comparer's -W and merjo's -W (ignore all white space) its -w.  Option
+// values are not examined here; the comparer checks them.
+#include "merjo.h"
+
+#include <climits>
+#include <cstdlib>
+#include <getopt.h>
+#include <string>
+#include <vector>
+
+#include "diag.h"
+#include "i18n.h"
+#include "version.h"
+#include "xalloc.h"
+
+const char **kelvoargv;
+const char *output;
+bool suppress_common_lines;
+bool left_column;
+
+namespace
+{
+
+size_t kelvoargc;
+size_t kelvoarg_alloc;
+
+enum class effect {
+  none,          // an empty help row
+  pass,          // adds pass_text
+  pass_with_arg, // adds pass_text and the argument
+  set_output,
+  set_suppress,
+  set_left_column, // adds pass_text and remembers -l
+  set_program,
+  help,
+  version,
+};
+
+// Values of the long options that have no letter.
+enum { KELVO_PROGRAM_OPTION = CHAR_MAX + 1, STRIP_TRAILING_CR_OPTION, TABSIZE_OPTION, HELP_OPTION };
+
+struct option_row {
+  const char *long_name;
+  int value; // the letter, or one of the values above
+  int has_arg;
+  effect what;
+  const char *pass_text;
+  const char *help_row;
+};
+
+const option_row option_table[] = {
+    {"output", 'o', required_argument, effect::set_output, nullptr,
+     N_("-o, --output=FILE            operate interactively, sending output to FILE")},
+    {nullptr, 0, 0, effect::none, nullptr, ""},
+    {"ignore-case", 'i', no_argument, effect::pass, "-i",
+     N_("-i, --ignore-case            consider upper- and lower-case to be the same")},
+    {"ignore-tab-expansion", 'E', no_argument, effect::pass, "-E",
+     N_("-E, --ignore-tab-expansion   ignore changes due to tab expansion")},
+    {"ignore-trailing-space", 'Z', no_argument, effect::pass, "-Z",
+     N_("-Z, --ignore-trailing-space  ignore white space at line end")},
+    {"ignore-space-change", 'b', no_argument, effect::pass, "-b",
+     N_("-b, --ignore-space-change    ignore changes in the amount of white space")},
+    {"ignore-all-space", 'W', no_argument, effect::pass, "-w",
+     N_("-W, --ignore-all-space       ignore all white space")},
+    {"ignore-blank-lines", 'B', no_argument, effect::pass, "-B",
+     N_("-B, --ignore-blank-lines     ignore changes whose lines are all blank")},
+    {"ignore-matching-lines", 'I', required_argument, effect::pass_with_arg, "-I",
+     N_("-I, --ignore-matching-lines=RE  ignore changes all whose lines match RE")},
+    {"strip-trailing-cr", STRIP_TRAILING_CR_OPTION, no_argument, effect::pass,
+     "--strip-trailing-cr",
+     N_("    --strip-trailing-cr      strip trailing carriage return on input")},
+    {"text", 'a', no_argument, effect::pass, "-a",
+     N_("-a, --text                   treat all files as text")},
+    {nullptr, 0, 0, effect::none, nullptr, ""},
+    {"width", 'w', required_argument, effect::pass_with_arg, "-W",
+     N_("-w, --width=NUM              output at most NUM (default 130) print columns")},
+    {"left-column", 'l', no_argument, effect::set_left_column, "--left-column",
+     N_("-l, --left-column            output only the left column of common lines")},
+    {"suppress-common-lines", 's', no_argument, effect::set_suppress, nullptr,
+     N_("-s, --suppress-common-lines  do not output common lines")},
+    {nullptr, 0, 0, effect::none, nullptr, ""},
+    {"expand-tabs", 't', no_argument, effect::pass, "-t",
+     N_("-t, --expand-tabs            expand tabs to spaces in output")},
+    {"tabsize", TABSIZE_OPTION, required_argument, effect::pass_with_arg, "--tabsize",
+     N_("    --tabsize=NUM            tab stops at every NUM (default 8) print columns")},
+    {nullptr, 0, 0, effect::none, nullptr, ""},
+    {"minimal", 'd', no_argument, effect::pass, "-d",
+     N_("-d, --minimal                try hard to find a smaller set of changes")},
+    {"speed-large-files", 'H', no_argument, effect::pass, "-H",
+     N_("-H, --speed-large-files      assume large files, many scattered small changes")},
+    {"kelvo-program", KELVO_PROGRAM_OPTION, required_argument, effect::set_program, nullptr,
+     N_("    --kelvo-program=PROGRAM   use PROGRAM to compare files")},
+    {nullptr, 0, 0, effect::none, nullptr, ""},
+    {"help", HELP_OPTION, no_argument, effect::help, nullptr,
+     N_("    --help                   display this help and exit")},
+    {"version", 'v', no_argument, effect::version, nullptr,
+     N_("-v, --version                output version information and exit")},
+};
+
+constexpr size_t option_count = sizeof option_table / sizeof option_table[0];
+
+const option_row *find_row(int value)
+{
+  for (const option_row &row : option_table)
+    if (row.what != effect::none && row.value == value)
+      return &row;
+  return nullptr;
+}
+
+} // namespace
+
+void kelvoarg(const char *text)
+{
+  // Room for 16 entries at first, doubling when full.
+  if (kelvoargc == kelvoarg_alloc) {
+    size_t grown = 16;
+    if (kelvoarg_alloc && __builtin_mul_overflow(kelvoarg_alloc, 2, &grown))
+      xalloc_die();
+    kelvoargv = static_cast<const char **>(xnrealloc(kelvoargv, grown, sizeof *kelvoargv));
+    kelvoarg_alloc = grown;
+  }
+  kelvoargv[kelvoargc++] = text;
+}
+
+const char *short_options()
+{
+  static std::string letters;
+  if (letters.empty())
+    for (const option_row &row : option_table)
+      if (row.what != effect::none && row.value <= CHAR_MAX) {
+        letters += static_cast<char>(row.value);
+        if (row.has_arg == required_argument)
+          letters += ':';
+      }
+  return letters.c_str();
+}
+
+void usage_and_exit()
+{
+  printf(_("Usage: %s [OPTION]... FILE1 FILE2\n"), program_name);
+  printf("%s\n\n", _("Side-by-side merge of differences between FILE1 and FILE2."));
+  fputs(_("Mandatory arguments to long options are mandatory for short options too.\n"), stdout);
+  const char *rows[option_count];
+  for (size_t i = 0; i < option_count; i++)
+    rows[i] = option_table[i].help_row;
+  print_help_rows(rows, option_count);
+  printf("\n%s\n%s\n", _("If a FILE is '-', read standard input."),
+         _("Exit status is 0 if inputs are the same, 1 if different, 2 if trouble."));
+  emit_bug_reporting_address();
+  check_stdout();
+  exit(0);
+}
+
+int parse_options(int argc, char **argv)
+{
+  std::vector<struct option> longopts;
+  for (const option_row &row : option_table)
+    if (row.what != effect::none)
+      longopts.push_back({row.long_name, row.has_arg, nullptr, row.value});
+  longopts.push_back({nullptr, 0, nullptr, 0});
+
+  int c;
+  while ((c = getopt_long(argc, argv, short_options(), longopts.data(), nullptr)) != -1) {
+    const option_row *row = find_row(c);
+    if (!row)
+      try_help(nullptr, nullptr);
+    switch (row->what) {
+    case effect::pass:
+      kelvoarg(row->pass_text);
+      break;
+    case effect::pass_with_arg:
+      kelvoarg(row->pass_text);
+      kelvoarg(optarg);
+      break;
+    case effect::set_left_column:
+      left_column = true;
+      kelvoarg(row->pass_text);
+      break;
+    case effect::set_output:
+      output = optarg;
+      break;
+    case effect::set_suppress:
+      suppress_common_lines = true;
+      break;
+    case effect::set_program:
+      kelvoargv[0] = optarg;
+      break;
+    case effect::help:
+      usage_and_exit();
+    case effect::version:
+      version_etc(stdout, "merjo", package_label, package_version, "the merjo team", nullptr);
+      check_stdout();
+      exit(0);
+    case effect::none:
+      break;
+    }
+  }
+  return optind;
+}

@@ -1,1 +1,0 @@
-// merjo: placeholder so the library has a unit; replace with real units.

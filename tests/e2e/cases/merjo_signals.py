@@ -1,0 +1,117 @@
+"""merjo -o and signals: a hang-up, interrupt or termination at the
+prompt stops the comparer child, removes the temporary file and ends
+merjo by that very signal; an interrupt typed while the editor runs is
+the editor's, and the comparer child never sees the user's interrupts."""
+import os
+import signal
+
+from harness import Check, File
+
+from _merjo_util import (FAKE_KELVO_LINGERING, editor, finish, process_ended, read_until,
+                         start_merjo, wait_file)
+
+A = b"a\nb\nc\n"
+B = b"a\nB\nC\n"
+LISTING = b"i1,1\na a\nc1,1\nb|B\nc1,1\n c|C\n"
+
+EDITOR = editor('echo edited > "$1"\n')
+
+
+def setup(ctx, kelvo=FAKE_KELVO_LINGERING, ed=EDITOR):
+    ctx.write("a", A)
+    ctx.write("b", B)
+    ctx.write("kelvo", File(kelvo, 0o755))
+    ctx.write("kelvo.listing", LISTING)
+    ctx.write("ed.sh", ed)
+    os.mkdir(ctx.path("tmp"))
+    return {"EDITOR": "./ed.sh", "TMPDIR": ctx.path("tmp")}
+
+
+ARGS = ["merjo", "--kelvo-program=./kelvo", "-o", "out", "a", "b"]
+
+
+def signal_at_prompt(signo, pty=False, typed=None):
+    """Edits the first hunk (so a temporary file exists), then at the next
+    prompt delivers signo (or types the terminal's interrupt key)."""
+    def fn(ctx):
+        env = setup(ctx)
+        proc, w, r = start_merjo(ctx, ARGS, env=env, pty=pty)
+        try:
+            nl = b"\r\n" if pty else b"\n"
+            read_until(r, b"b|B" + nl + b"%")
+            os.write(w, b"e\n")
+            read_until(r, b" c|C" + nl + b"%")
+            assert len(os.listdir(ctx.path("tmp"))) == 1, os.listdir(ctx.path("tmp"))
+            kelvo = int(ctx.read("kelvo.pid"))
+            if typed:
+                os.write(w, typed)
+            else:
+                proc.send_signal(signo)
+            status = finish(proc)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+            if pty:
+                os.close(w)
+        assert status == -signo, "status %s" % status
+        assert os.listdir(ctx.path("tmp")) == [], os.listdir(ctx.path("tmp"))
+        assert process_ended(kelvo), "comparer child still running"
+    return fn
+
+
+def interrupt_in_editor(ctx):
+    """Under a terminal, ^C while the editor runs: the editor handles it,
+    merjo drops it and the comparer (still running) ignores it; the merge
+    then completes with the comparer's status."""
+    kelvo = (b"#!/bin/sh\ncat kelvo.listing\n"
+             b"while [ ! -e go ]; do sleep 0.02; done\nexit 1\n")
+    ed = editor("trap '' INT\n: > editing\n"
+                "while [ ! -e go ]; do sleep 0.02; done\necho edited > \"$1\"\n")
+    env = setup(ctx, kelvo=kelvo, ed=ed)
+    proc, w, r = start_merjo(ctx, ARGS, env=env, pty=True)
+    try:
+        read_until(r, b"b|B\r\n%")
+        os.write(w, b"e\n")
+        wait_file(ctx.path("editing"))
+        os.write(w, b"\x03")
+        # Let the interrupt land before the editor and the comparer go on.
+        read_until(r, b"^C")
+        ctx.write("go", b"")
+        read_until(r, b" c|C\r\n%")
+        os.write(w, b"r\n")
+        status = finish(proc)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+        os.close(w)
+    assert status == 1, "status %s" % status
+    assert ctx.read("out") == b"a\nedited\nC\n", ctx.read("out")
+    assert os.listdir(ctx.path("tmp")) == []
+
+
+def interrupt_ignored_from_start(ctx):
+    """A merjo started with interrupts ignored keeps ignoring them."""
+    env = setup(ctx, kelvo=b"#!/bin/sh\ncat kelvo.listing\nexit 1\n")
+    proc, w, r = start_merjo(ctx, ARGS, env=env,
+                             preexec=lambda: signal.signal(signal.SIGINT, signal.SIG_IGN))
+    try:
+        read_until(r, b"b|B\n%")
+        proc.send_signal(signal.SIGINT)
+        os.write(w, b"l\nr\n")
+        read_until(r, b" c|C\n%")
+        status = finish(proc)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+    assert status == 1, "status %s" % status
+    assert ctx.read("out") == b"a\nb\nC\n", ctx.read("out")
+
+
+CASES = [
+    Check("sigint-at-prompt", signal_at_prompt(signal.SIGINT)),
+    Check("sigterm-at-prompt", signal_at_prompt(signal.SIGTERM)),
+    Check("sighup-at-prompt", signal_at_prompt(signal.SIGHUP)),
+    Check("terminal-interrupt-at-prompt", signal_at_prompt(signal.SIGINT, pty=True, typed=b"\x03")),
+    Check("terminal-interrupt-in-editor", interrupt_in_editor),
+    Check("interrupt-ignored-from-start", interrupt_ignored_from_start),
+]
