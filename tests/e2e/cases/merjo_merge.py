@@ -2,6 +2,7 @@
 comparer that prints a prepared merge-assist listing.  Each row checks
 standard output (display rows and prompts), standard error, the status
 and the merged file."""
+import harness
 from harness import Dir, File
 
 from _merjo_util import FAKE_KELVO, HELP_TEXT, editor, merge_check
@@ -179,4 +180,13 @@ CASES = [
     merge_check("output-unwritable", ["merjo", "-o", "no/out", "a", "b"],
                 files={"a": b"", "b": b""},
                 stderr=b"merjo: no/out: No such file or directory\n", status=2),
+]
+
+# Writing the merge over an input would empty it before it is read.
+CASES += [
+    merge_check("output-is-" + which, ["merjo", "-o", target, "a", "b"],
+                files={"a": b"1\n", "b": b"2\n", "l": harness.Symlink("b")},
+                stderr=b"merjo: output file '%s' is also an input file\n" % target.encode(),
+                status=2, extra={"a": b"1\n", "b": b"2\n"})
+    for which, target in [("file1", "a"), ("file2", "./b"), ("link-to-file2", "l")]
 ]
