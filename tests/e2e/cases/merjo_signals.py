@@ -107,7 +107,25 @@ def interrupt_ignored_from_start(ctx):
     assert ctx.read("out") == b"a\nb\nC\n", ctx.read("out")
 
 
+def quit_ends_busy_comparer(ctx):
+    """After q merjo closes the pipe: a comparer still writing ends by
+    SIGPIPE even when merjo itself was started with SIGPIPE ignored."""
+    env = setup(ctx, kelvo=b"#!/bin/sh\nprintf 'c1,1\\nb|B\\n'\n"
+                           b"while :; do printf 'i0,0\\n'; done\n")
+    proc, w, r = start_merjo(ctx, ARGS, env=env,
+                             preexec=lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN))
+    try:
+        read_until(r, b"b|B\n%")
+        os.write(w, b"q\n")
+        status = finish(proc)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+    assert status == 2, "status %s" % status
+
+
 CASES = [
+    Check("quit-ends-busy-comparer", quit_ends_busy_comparer),
     Check("sigint-at-prompt", signal_at_prompt(signal.SIGINT)),
     Check("sigterm-at-prompt", signal_at_prompt(signal.SIGTERM)),
     Check("sighup-at-prompt", signal_at_prompt(signal.SIGHUP)),
