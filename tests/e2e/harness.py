@@ -13,7 +13,6 @@ and exit status.  Every run has LC_ALL=C and TZ=UTC unless the row sets env.
 
 import os
 import pwd
-import shutil
 import stat
 import subprocess
 import tempfile
@@ -191,10 +190,6 @@ def run_case(case, bindir):
             return False, "argv: %r\n" % (case.args,) + "".join(report)
         return True, ""
     finally:
-        for root, dirs, _ in os.walk(workdir):
-            for d in dirs:
-                try:
-                    os.chmod(os.path.join(root, d), 0o755)
-                except OSError:
-                    pass
-        shutil.rmtree(workdir, ignore_errors=True)
+        # Tests may leave unreadable or very deep trees behind.
+        subprocess.run(["chmod", "-R", "u+rwx", workdir], stderr=subprocess.DEVNULL)
+        subprocess.run(["rm", "-rf", workdir])

@@ -1,6 +1,10 @@
-// The process-wide settings of kelvo, with their defaults before the
-// command line is read.
-#include "kelvo.h"
+// The process-wide settings of kelvo, with their values before the
+// command line is read, and the routine that restores those values.
+#include <cstdlib>
+#include <getopt.h>
+#include <initializer_list>
+
+#include "front.h"
 
 output_style_t output_style = style_unset;
 lin context = 0;
@@ -45,3 +49,33 @@ bool no_kelvo_means_no_output;
 bool files_can_be_treated_as_binary;
 
 input_file files[2];
+
+void reset_settings()
+{
+  output_style = style_unset;
+  context = horizon_lines = tabsize = width = 0;
+  expand_tabs = initial_tab = suppress_blank_empty = left_column = false;
+  suppress_common_lines = merjo_merge_assist = paginate = false;
+  merjo_half_width = merjo_column2_offset = 0;
+  file_label[0] = file_label[1] = nullptr;
+  free(switch_string);
+  switch_string = nullptr;
+  time_format = nullptr;
+  text = brief = ignore_case = ignore_blank_lines = strip_trailing_cr = false;
+  ignore_white_space = ws_none;
+  ignore_file_name_case = no_dereference_symlinks = new_file = unidirectional_new_file = false;
+  recursive = report_identical_files = minimal = speed_large_files = false;
+  starting_file = nullptr;
+  for (regexp_list *list : {&function_regexp_list, &ignore_regexp_list}) {
+    free(list->pattern_text);
+    regfree(list->compiled);
+    *list = {nullptr, 0, 0, false, list->compiled};
+  }
+  for (const char *&f : group_format)
+    f = nullptr;
+  for (const char *&f : line_format)
+    f = nullptr;
+  no_kelvo_means_no_output = files_can_be_treated_as_binary = false;
+  parse = {-1, -1, false, false, nullptr, nullptr};
+  optind = 0; // the parser starts afresh on the next command line
+}

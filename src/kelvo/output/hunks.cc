@@ -43,7 +43,8 @@ edit_run *find_reverse_change(edit_run *start)
   return start;
 }
 
-namespace {
+namespace
+{
 
 // Whether one changed line (from line up to limit) may be ignored.  The
 // text is taken without its final newline; an incomplete last line is
@@ -130,7 +131,8 @@ void print_number_range(char separator, const input_file *file, lin a, lin b)
     fprintf(outfile, "%" PRId64, tb);
 }
 
-namespace {
+namespace
+{
 
 // Writes the flag through its format; the two formats of print_1_line
 // avoid the cost of a formatted write per line.

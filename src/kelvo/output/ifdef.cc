@@ -18,7 +18,8 @@
 #include "ifdef.h"
 #include "output.h"
 
-namespace {
+namespace
+{
 
 lin next_line0;
 lin next_line1;

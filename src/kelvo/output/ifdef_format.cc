@@ -15,7 +15,8 @@
 
 #include "ifdef.h"
 
-namespace {
+namespace
+{
 
 bool is_digit(char c)
 {

@@ -19,7 +19,8 @@
 #include "output.h"
 #include "side.h"
 
-namespace {
+namespace
+{
 
 // First old and new line indexes not yet shown.
 lin next0;
@@ -53,6 +54,12 @@ void put_blanks(FILE *out, lin count)
     fwrite_unlocked(blanks, 1, size_t(count), out);
 }
 
+// a + b for columns, held at LIN_MAX: a huge --tabsize must not overflow.
+lin add_columns(lin a, lin b)
+{
+  return b <= LIN_MAX - a ? a + b : LIN_MAX;
+}
+
 bool ends_with_newline(const char *const *line)
 {
   return line[1][-1] == '\n';
@@ -65,7 +72,7 @@ lin tab_from_to(lin from, lin to)
   FILE *out = outfile;
   lin col = from;
   if (!expand_tabs) {
-    for (lin tab; (tab = col + tabsize - col % tabsize) <= to; col = tab)
+    for (lin step; col < to && (step = tabsize - col % tabsize) <= to - col; col += step)
       putc_unlocked('\t', out);
   }
   if (col < to)
@@ -95,7 +102,7 @@ lin print_half_line(const char *const *line, lin indent, lin bound)
         fwrite_unlocked(run, 1, size_t(written), out);
         out_position = in_position + written;
       }
-      in_position += length;
+      in_position = add_columns(in_position, length);
       continue;
     }
     const char *start = p++;
@@ -106,7 +113,7 @@ lin print_half_line(const char *const *line, lin indent, lin bound)
     case '\t': {
       lin spaces = tabsize - in_position % tabsize;
       if (in_position == out_position) {
-        lin tab_stop = out_position + spaces;
+        lin tab_stop = add_columns(out_position, spaces);
         if (expand_tabs) {
           if (bound < tab_stop)
             tab_stop = bound;
@@ -119,7 +126,7 @@ lin print_half_line(const char *const *line, lin indent, lin bound)
           putc_unlocked('\t', out);
         }
       }
-      in_position += spaces;
+      in_position = add_columns(in_position, spaces);
       break;
     }
 
@@ -160,7 +167,7 @@ lin print_half_line(const char *const *line, lin indent, lin bound)
       }
       int char_width = wcwidth(wc);
       if (0 < char_width)
-        in_position += char_width;
+        in_position = add_columns(in_position, char_width);
       if (in_position <= bound) {
         out_position = in_position;
         fwrite_unlocked(start, 1, bytes, out);

@@ -30,7 +30,8 @@ bool currently_recursive;
 const char *pr_program = PR_PROGRAM;
 pid_t pr_pid;
 
-namespace {
+namespace
+{
 
 // One deferred message: the link, then five NUL-terminated texts back to
 // back (the untranslated format and four arguments) in the same block.

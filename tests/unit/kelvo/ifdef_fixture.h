@@ -11,6 +11,11 @@
 
 #include "kelvo.h"
 
+// A namespace of its own: other test files define fixtures of the same
+// names, and inline members would clash across translation units.
+namespace listing_fixture
+{
+
 struct test_file {
   std::string data;
   std::vector<const char *> starts;
@@ -62,3 +67,8 @@ struct captured_output {
     outfile = saved;
   }
 };
+
+} // namespace listing_fixture
+
+using listing_fixture::captured_output;
+using listing_fixture::test_file;

@@ -5,10 +5,11 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
-#include "output/ifdef.h"
 #include "ifdef_fixture.h"
+#include "output/ifdef.h"
 
-namespace {
+namespace
+{
 
 struct format_case {
   const char *format;
@@ -16,7 +17,9 @@ struct format_case {
   std::string expected;
 };
 
-class IfdefFormat : public ::testing::TestWithParam<format_case> {};
+class IfdefFormat : public ::testing::TestWithParam<format_case>
+{
+};
 
 // Old file: 300 prefix lines, then a b c; new file likewise, then x y z w.
 // Line index i is line number i + 301.
@@ -46,8 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Lines through the line formats; ordinary text around them.
         format_case{"[%<|%>|%=]", 0, 2, 1, 4, "[<a\n<b\n|>y\n>z\n>w\n|=a\n=b\n]"},
-        format_case{"%%%%<", 0, 1, 0, 0, "%%<"},
-        format_case{"\\n", 0, 0, 0, 0, "\\n"},
+        format_case{"%%%%<", 0, 1, 0, 0, "%%<"}, format_case{"\\n", 0, 0, 0, 0, "\\n"},
         // Group letters, lower case old, upper case new; empty groups.
         format_case{"%de %df %dl %dm %dn", 1, 3, 0, 0, "301 302 303 304 2"},
         format_case{"%dE %dF %dL %dM %dN", 0, 0, 0, 4, "300 301 304 305 4"},
@@ -65,23 +67,21 @@ INSTANTIATE_TEST_SUITE_P(
         format_case{"%(2=n?%(N=1?one:%(N=2?two:many)):no)", 0, 2, 0, 3, "many"},
         format_case{"%(2=n?%(N=1?one:%(N=2?two:many)):no)", 0, 2, 0, 2, "two"},
         format_case{"%(1=n?%(N=1?one:two):no)", 0, 2, 0, 1, "no"},
-        format_case{"%(0=0?yes", 0, 0, 0, 0, "yes"},
-        format_case{"%(0=1?yes:no", 0, 0, 0, 0, "no"},
+        format_case{"%(0=0?yes", 0, 0, 0, 0, "yes"}, format_case{"%(0=1?yes:no", 0, 0, 0, 0, "no"},
         format_case{"%(0=0?a%c':'b:c%c')'d)e", 0, 0, 0, 0, "a:be"},
         format_case{"%(0=1?a%c':'b:c%c')'d)e", 0, 0, 0, 0, "c)de"},
         format_case{"%(007=7?%<:%>)", 0, 1, 0, 1, "<a\n"},
         // Character literals.
         format_case{"%c'\\101'%c'x'%c'%'%c'\\7'", 0, 0, 0, 0, "Ax%\a"},
         format_case{"%c'\\0'|", 0, 0, 0, 0, std::string("\0|", 2)},
+        // Flags, width and precision do not apply to a character.
+        format_case{"%-5c'x'%05.2c'\\101'", 0, 0, 0, 0, "xA"},
         format_case{"%c'\\777'", 0, 0, 0, 0, "\xff"},
         // Malformed directives: the "%" and the rest come out as text.
         format_case{"%c'\\1234'", 0, 0, 0, 0, "%c'\\1234'"},
-        format_case{"%c''", 0, 0, 0, 0, "%c''"},
-        format_case{"%c'\\'", 0, 0, 0, 0, "%c'\\'"},
-        format_case{"%c'\\8'", 0, 0, 0, 0, "%c'\\8'"},
-        format_case{"%c'ab'", 0, 0, 0, 0, "%c'ab'"},
-        format_case{"%cx", 0, 0, 0, 0, "%cx"},
-        format_case{"%c'", 0, 0, 0, 0, "%c'"},
+        format_case{"%c''", 0, 0, 0, 0, "%c''"}, format_case{"%c'\\'", 0, 0, 0, 0, "%c'\\'"},
+        format_case{"%c'\\8'", 0, 0, 0, 0, "%c'\\8'"}, format_case{"%c'ab'", 0, 0, 0, 0, "%c'ab'"},
+        format_case{"%cx", 0, 0, 0, 0, "%cx"}, format_case{"%c'", 0, 0, 0, 0, "%c'"},
         format_case{"%c'\\1", 0, 0, 0, 0, "%c'\\1"},
         format_case{"%dq %dZ %5.2s %q", 0, 0, 0, 0, "%dq %dZ %5.2s %q"},
         format_case{"%(X=0?a:b)", 0, 0, 0, 0, "%(X=0?a:b)"},
@@ -89,10 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
         format_case{"%(0=0:a:b)", 0, 0, 0, 0, "%(0=0:a:b)"},
         format_case{"%(99999999999999999999=0?a:b)", 0, 0, 0, 0, "%(99999999999999999999=0?a:b)"},
         format_case{"%(9223372036854775807=9223372036854775807?max:no)", 0, 0, 0, 0, "max"},
-        format_case{"%(", 0, 0, 0, 0, "%("},
-        format_case{"end %", 0, 0, 0, 0, "end %"},
-        format_case{"%5", 0, 0, 0, 0, "%5"},
-        format_case{"%d", 0, 0, 0, 0, "%d"}));
+        format_case{"%(", 0, 0, 0, 0, "%("}, format_case{"end %", 0, 0, 0, 0, "end %"},
+        format_case{"%5", 0, 0, 0, 0, "%5"}, format_case{"%d", 0, 0, 0, 0, "%d"}));
 
 TEST(IfdefFormat, StopsAtTheStopCharacterOrTheEnd)
 {
@@ -127,10 +125,10 @@ struct literal_case {
 TEST(IfdefFormat, ScansCharacterLiterals)
 {
   const literal_case cases[] = {
-      {"a'", 2, 'a'},     {"''", -1, 0},       {"", -1, 0},       {"\\101'x", 5, 'A'},
-      {"\\0'", 3, '\0'},  {"\\12'", 4, '\n'},  {"\\1234'", -1, 0}, {"\\'", -1, 0},
-      {"\\9'", -1, 0},    {"\\400'", 5, '\0'}, {"ab'", -1, 0},     {"\\", -1, 0},
-      {"\\17", -1, 0},    {"'", -1, 0},        {"\\\\'", -1, 0},   {"\\''", -1, 0},
+      {"a'", 2, 'a'},    {"''", -1, 0},       {"", -1, 0},        {"\\101'x", 5, 'A'},
+      {"\\0'", 3, '\0'}, {"\\12'", 4, '\n'},  {"\\1234'", -1, 0}, {"\\'", -1, 0},
+      {"\\9'", -1, 0},   {"\\400'", 5, '\0'}, {"ab'", -1, 0},     {"\\", -1, 0},
+      {"\\17", -1, 0},   {"'", -1, 0},        {"\\\\'", -1, 0},   {"\\''", -1, 0},
   };
   for (const literal_case &c : cases) {
     char value = 'z';

@@ -2,10 +2,11 @@
 // through print_ifdef_script, with the -D group formats and others.
 #include <gtest/gtest.h>
 
-#include "output/ifdef.h"
 #include "ifdef_fixture.h"
+#include "output/ifdef.h"
 
-namespace {
+namespace
+{
 
 const char *const d_foo[4] = {
     "%=",
@@ -31,6 +32,10 @@ std::string run_script(const char *old_text, const char *new_text, std::vector<e
     group_format[i] = groups[i];
   for (int i = 0; i < 3; i++)
     line_format[i] = lines[i];
+  // Runs marked ignorable hold blank lines only.
+  ignore_blank_lines = false;
+  for (const edit_run &r : runs)
+    ignore_blank_lines |= r.ignorable;
   expand_tabs = false;
   for (size_t i = 0; i + 1 < runs.size(); i++)
     runs[i].next = &runs[i + 1];
@@ -53,7 +58,9 @@ TEST(IfdefScript, WritesConditionalsForNamedMacro)
        {{nullptr, 0, 1, 0, 0, false}, {nullptr, 1, 0, 3, 2, false}},
        "#ifndef FOO\na\n#endif /* ! FOO */\nb\nc\n#ifdef FOO\nd\n#endif /* FOO */\n"},
       // Incomplete last lines are completed by "%l\n".
-      {"a\nb", "a\nc", {{nullptr, 1, 1, 1, 1, false}},
+      {"a\nb",
+       "a\nc",
+       {{nullptr, 1, 1, 1, 1, false}},
        "a\n#ifndef FOO\nb\n#else /* FOO */\nc\n#endif /* FOO */\n"},
       // Identical files: one common group; empty files: nothing.
       {"a\nb\n", "a\nb\n", {}, "a\nb\n"},
@@ -72,9 +79,9 @@ TEST(IfdefScript, GroupLettersSeeTheWholeGroup)
   const char *const groups[4] = {"=%dn %df-%dl %dF-%dL\n", "d%dn %df-%dl %dE\n",
                                  "a%dN %de %dF-%dL\n", "c%dn,%dN %df-%dl %dF-%dL\n"};
   const char *const lines[3] = {"", "", ""};
-  std::string got = run_script("a\nb\nc\nd\n", "a\nx\ny\nd\ne\n",
-                               {{nullptr, 2, 2, 1, 1, false}, {nullptr, 1, 0, 4, 4, false}},
-                               groups, lines);
+  std::string got =
+      run_script("a\nb\nc\nd\n", "a\nx\ny\nd\ne\n",
+                 {{nullptr, 2, 2, 1, 1, false}, {nullptr, 1, 0, 4, 4, false}}, groups, lines);
   EXPECT_EQ(got, "=1 1-1 1-1\n"
                  "c2,2 2-3 2-3\n"
                  "=1 4-4 4-4\n"
@@ -85,9 +92,8 @@ TEST(IfdefScript, UnifiedLikeLineFormats)
 {
   const char *const groups[4] = {"%=", "%<", "%>", "%<%>"};
   const char *const lines[3] = {" %l\n", "-%l\n", "+%l\n"};
-  EXPECT_EQ(run_script("a\nb\nc\n", "a\nx\nc\nd", {{nullptr, 1, 1, 1, 1, false},
-                                                   {nullptr, 1, 0, 3, 3, false}},
-                       groups, lines),
+  EXPECT_EQ(run_script("a\nb\nc\n", "a\nx\nc\nd",
+                       {{nullptr, 1, 1, 1, 1, false}, {nullptr, 1, 0, 3, 3, false}}, groups, lines),
             " a\n-b\n+x\n c\n+d\n");
 }
 

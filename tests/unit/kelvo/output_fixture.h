@@ -100,7 +100,8 @@ inline std::vector<edit_run> make_runs(const std::vector<run_spec> &specs)
 {
   std::vector<edit_run> runs;
   for (const run_spec &s : specs)
-    runs.push_back(edit_run{nullptr, s.insert_count, s.delete_count, s.old_line, s.new_line, false});
+    runs.push_back(
+        edit_run{nullptr, s.insert_count, s.delete_count, s.old_line, s.new_line, false});
   for (size_t i = 0; i + 1 < runs.size(); i++)
     runs[i].next = &runs[i + 1];
   return runs;

@@ -2,11 +2,12 @@
 // carriage returns, backspaces and the missing-newline marker.
 #include "output_fixture.h"
 
-namespace {
+namespace
+{
 
 struct line_case {
   const char *name;
-  const char *flag;  // null for no flag
+  const char *flag; // null for no flag
   bool initial_tab, suppress_blank_empty, expand_tabs;
   lin tabsize;
   std::string line;
@@ -15,7 +16,8 @@ struct line_case {
 
 const std::string marker = "\n\\ No newline at end of file\n";
 
-class OutputLine : public testing::TestWithParam<line_case> {
+class OutputLine : public testing::TestWithParam<line_case>
+{
 };
 
 TEST_P(OutputLine, Writes)
@@ -76,7 +78,8 @@ struct range_case {
   const char *expected;
 };
 
-class OutputRange : public testing::TestWithParam<range_case> {
+class OutputRange : public testing::TestWithParam<range_case>
+{
 };
 
 TEST_P(OutputRange, Prints)
@@ -91,7 +94,8 @@ TEST_P(OutputRange, Prints)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, OutputRange,
-    testing::Values(range_case{"Several", ',', 0, 2, 4, "3,5"}, range_case{"One", ',', 0, 2, 2, "3"},
+    testing::Values(range_case{"Several", ',', 0, 2, 4, "3,5"},
+                    range_case{"One", ',', 0, 2, 2, "3"},
                     range_case{"EmptyAfter7", ',', 0, 7, 6, "7"},
                     range_case{"EmptyAtTop", ',', 0, 0, -1, "0"},
                     range_case{"AfterPrefix", ',', 10, 0, 1, "11,12"},

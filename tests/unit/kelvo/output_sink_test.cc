@@ -5,15 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 struct escape_case {
   const char *name;
   std::string input;
-  std::string expected;  // empty: the name itself comes back
+  std::string expected; // empty: the name itself comes back
 };
 
-class OutputEscape : public testing::TestWithParam<escape_case> {
+class OutputEscape : public testing::TestWithParam<escape_case>
+{
 };
 
 TEST_P(OutputEscape, Quotes)
@@ -65,7 +67,7 @@ TEST(OutputMessages, DeferredWhilePaginatingThenPrintedInOrder)
 
   testing::internal::CaptureStdout();
   print_message_queue();
-  print_message_queue();  // empty now: prints nothing more
+  print_message_queue(); // empty now: prints nothing more
   message("Only in %s: %s\n", "d2", "y");
   print_message_queue();
   fflush(stdout);
@@ -176,7 +178,7 @@ TEST(OutputPager, PipesListingWithHeaderAfterEarlierOutput)
 
 struct pager_failure {
   const char *name;
-  const char *body;  // script body, or null for the path itself
+  const char *body; // script body, or null for the path itself
   const char *path;
   const char *expected;
 };
@@ -193,7 +195,8 @@ std::string regex_quote(const std::string &text)
   return out;
 }
 
-class OutputPagerFailure : public testing::TestWithParam<pager_failure> {
+class OutputPagerFailure : public testing::TestWithParam<pager_failure>
+{
 };
 
 TEST_P(OutputPagerFailure, EndsRunWithStatus2)

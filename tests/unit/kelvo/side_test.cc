@@ -3,12 +3,14 @@
 // column edge (also for wide characters), gutter marks, and the
 // merge-assist blocks of hand-built change lists.
 #include <clocale>
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include "ifdef_fixture.h"
 #include "output/side.h"
 
-namespace {
+namespace
+{
 
 void set_geometry(bool expand, lin half_width = 61, lin column2 = 64)
 {
@@ -57,8 +59,8 @@ TEST(SideHalfLine, WritesOneColumn)
       // "$", "@" and "`" are ordinary characters too.
       {"$@`x\n", 0, 3, false, "$@`", 3},
       // Bytes that are no character here are written like a vertical tab.
-      {"a\x01\x7f" "b\n", 0, 61, false, "a\x01\x7f" "b", 2},
-      {"ab\x01\n", 0, 2, false, "ab\x01", 2},
+      {"a\001\177b\n", 0, 61, false, "a\001\177b", 2},
+      {"ab\001\n", 0, 2, false, "ab\001", 2},
   };
   set_geometry(false);
   for (const half_case &c : cases) {
@@ -80,12 +82,12 @@ TEST(SideHalfLine, CutsWideCharactersAtTheEdge)
   set_geometry(false);
   // U+4E2D is two columns wide, U+00E9 one.
   const half_case cases[] = {
-      {"ab\xe4\xb8\xad" "c\n", 0, 4, false, "ab\xe4\xb8\xad", 4},
-      {"abc\xe4\xb8\xad" "d\n", 0, 4, false, "abc", 3},
-      {"abc\xe4\xb8\xad" "\xc3\xa9\n", 0, 4, false, "abc", 3},
-      {"\xc3\xa9\xc3\xa9x\n", 0, 2, false, "\xc3\xa9\xc3\xa9", 2},
+      {"ab\344\270\255c\n", 0, 4, false, "ab\344\270\255", 4},
+      {"abc\344\270\255d\n", 0, 4, false, "abc", 3},
+      {"abc\344\270\255\303\251\n", 0, 4, false, "abc", 3},
+      {"\303\251\303\251x\n", 0, 2, false, "\303\251\303\251", 2},
       // An invalid byte and a truncated sequence, one byte at a time.
-      {"a\xff" "b\xe4\xb8\n", 0, 61, false, "a\xff" "b\xe4\xb8", 2},
+      {"a\377b\344\270\n", 0, 61, false, "a\377b\344\270", 2},
   };
   for (const half_case &c : cases) {
     test_file f(c.line);
@@ -142,8 +144,8 @@ TEST(SideRow, LaysOutColumnsAndGutter)
       // Long lines are cut at the column edge.
       {"0123456789012345678901234567890123456789012345678901234567890123\n", '|',
        "0123456789012345678901234567890123456789012345678901234567890123\n", false,
-       "0123456789012345678901234567890123456789012345678901234567890 |\t"
-       "0123456789012345678901234567890123456789012345678901234567890\n"},
+       "0123456789012345678901234567890123456789012345678901234567890 "
+       "|\t0123456789012345678901234567890123456789012345678901234567890\n"},
   };
   for (const row_case &c : cases) {
     if (c.expand)
@@ -162,20 +164,24 @@ struct listing_case {
   const char *old_text;
   const char *new_text;
   std::vector<edit_run> runs;
-  bool merge_assist, left, suppress;
+  const char *modes; // m merge-assist, l left column, s suppress common lines
   std::string expected;
 };
 
 std::string run_listing(const listing_case &c)
 {
   set_geometry(false, 5, 8); // gutter at 6
-  merjo_merge_assist = c.merge_assist;
-  left_column = c.left;
-  suppress_common_lines = c.suppress;
+  merjo_merge_assist = strchr(c.modes, 'm');
+  left_column = strchr(c.modes, 'l');
+  suppress_common_lines = strchr(c.modes, 's');
   test_file old_file(c.old_text), new_file(c.new_text);
   files[0] = old_file.file;
   files[1] = new_file.file;
   std::vector<edit_run> runs = c.runs;
+  // Runs marked ignorable hold blank lines only.
+  ignore_blank_lines = false;
+  for (const edit_run &r : runs)
+    ignore_blank_lines |= r.ignorable;
   for (size_t i = 0; i + 1 < runs.size(); i++)
     runs[i].next = &runs[i + 1];
   captured_output out;
@@ -187,30 +193,37 @@ TEST(SideListing, WritesBlocksInFileOrder)
 {
   const listing_case cases[] = {
       // A change in line 2 of 3.
-      {"a\nb\nc\n", "a\nx\nc\n", {{nullptr, 1, 1, 1, 1, false}}, true, false, false,
+      {"a\nb\nc\n",
+       "a\nx\nc\n",
+       {{nullptr, 1, 1, 1, 1, false}},
+       "m",
        "i1,1\na\ta\nc1,1\nb     |\tx\ni1,1\nc\tc\n"},
-      {"a\nb\nc\n", "a\nx\nc\n", {{nullptr, 1, 1, 1, 1, false}}, false, false, true,
-       "b     |\tx\n"},
-      {"a\nb\nc\n", "a\nx\nc\n", {{nullptr, 1, 1, 1, 1, false}}, true, true, false,
+      {"a\nb\nc\n", "a\nx\nc\n", {{nullptr, 1, 1, 1, 1, false}}, "s", "b     |\tx\n"},
+      {"a\nb\nc\n",
+       "a\nx\nc\n",
+       {{nullptr, 1, 1, 1, 1, false}},
+       "ml",
        "i1,1\na     (\nc1,1\nb     |\tx\ni1,1\nc     (\n"},
-      {"a\nb\nc\n", "a\nx\nc\n", {{nullptr, 1, 1, 1, 1, false}}, true, false, true,
-       "c1,1\nb     |\tx\n"},
+      {"a\nb\nc\n", "a\nx\nc\n", {{nullptr, 1, 1, 1, 1, false}}, "ms", "c1,1\nb     |\tx\n"},
       // Unequal change sides: pairs first, then the rest.
-      {"a\nb\n", "x\ny\nz\n", {{nullptr, 3, 2, 0, 0, false}}, true, false, false,
+      {"a\nb\n",
+       "x\ny\nz\n",
+       {{nullptr, 3, 2, 0, 0, false}},
+       "m",
        "c2,3\na     |\tx\nb     |\ty\n      >\tz\n"},
-      {"a\nb\nc\n", "x\n", {{nullptr, 1, 3, 0, 0, false}}, true, false, false,
+      {"a\nb\nc\n",
+       "x\n",
+       {{nullptr, 1, 3, 0, 0, false}},
+       "m",
        "c3,1\na     |\tx\nb     <\nc     <\n"},
       // Identical files and empty files.
-      {"a\nb\n", "a\nb\n", {}, true, false, false, "i2,2\na\ta\nb\tb\n"},
-      {"", "", {}, true, false, false, ""},
+      {"a\nb\n", "a\nb\n", {}, "m", "i2,2\na\ta\nb\tb\n"},
+      {"", "", {}, "m", ""},
       // An ignorable added blank line: positions pair, a ")" row at the end.
-      {"a\nb\n", "a\n\nb\n", {{nullptr, 1, 0, 1, 1, true}}, true, false, false,
-       "i2,3\na\ta\nb\n      )\tb\n"},
-      {"a\nb\n", "a\n\nb\n", {{nullptr, 1, 0, 1, 1, true}}, true, true, false,
-       "i2,3\na     (\nb     (\n"},
+      {"a\nb\n", "a\n\nb\n", {{nullptr, 1, 0, 1, 1, true}}, "m", "i2,3\na\ta\nb\n      )\tb\n"},
+      {"a\nb\n", "a\n\nb\n", {{nullptr, 1, 0, 1, 1, true}}, "ml", "i2,3\na     (\nb     (\n"},
       // Incomplete last lines.
-      {"a\nb", "a\nb\n", {{nullptr, 1, 1, 1, 1, false}}, true, false, false,
-       "i1,1\na\ta\nc1,1\nb     \\\tb\n"},
+      {"a\nb", "a\nb\n", {{nullptr, 1, 1, 1, 1, false}}, "m", "i1,1\na\ta\nc1,1\nb     \\\tb\n"},
   };
   for (const listing_case &c : cases)
     EXPECT_EQ(run_listing(c), c.expected) << c.old_text << "|" << c.new_text;

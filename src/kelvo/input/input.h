@@ -1,0 +1,45 @@
+// Routines private to kelvo's input group: reading a pair of files into
+// memory, trimming their identical ends, and numbering the lines of the
+// rest by equivalence class.  read_files (kelvo.h) is the group's entry;
+// the routines here are its stages, exposed so that each can be driven on
+// its own.
+#pragma once
+
+#include "kelvo.h"
+
+// Allocates the first buffer of a side and, unless skip_test is set,
+// reads one buffer-full; true when that data holds a zero byte.
+bool sip(input_file *file, bool skip_test);
+
+// Reads the rest of a side into its one contiguous buffer.
+void slurp(input_file *file);
+
+// Completes a missing last newline, zeroes the word after the data and,
+// with strip_trailing_cr, drops each carriage return before a newline.
+void prepare_text(input_file *file);
+
+// Reads both sides whole and sets prefix_stop, suffix_start, the prefix
+// line slots and the first line-table sizes of both records.
+void find_identical_ends(input_file sides[2]);
+
+// Estimated number of lines in size bytes, given lines lines in bytes
+// bytes; never below 6.
+lin guess_lines(lin lines, lin bytes, lin size);
+
+// Builds the class table, splits and classes both sides (side 0 first),
+// sets class_limit on both and releases the table.
+void build_line_classes(input_file sides[2]);
+
+// Splits the middle of one side into lines and classes them; records the
+// suffix line starts needed for context.  Needs the class table, so it is
+// only called from build_line_classes.
+void find_and_hash_each_line(input_file *file);
+
+// Entry n is 2^n minus the largest prime below 2^n.
+extern const unsigned char prime_offset[64];
+
+// Whether the output style keeps the newline appended to a last line.
+inline bool ed_like_style()
+{
+  return output_style == style_ed || output_style == style_forward_ed;
+}

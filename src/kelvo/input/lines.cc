@@ -1,0 +1,320 @@
+// The line table and the equivalence classes of one pair.  Every line of
+// the middle (between the identical prefix and suffix) of both sides gets
+// a class number, the same for two lines exactly when they count as equal
+// under ignore_case and ignore_white_space; the edit-script search then
+// compares numbers only.  Classes are found through a chained hash table
+// whose chains are walked from the head, new records going to the head:
+// with the ignore options equality is not transitive, so the order is
+// part of the result.  Bucket -1 holds incomplete last lines, which equal
+// only each other.
+//
+// The hash loop is instantiated once per white-space mode and case flag,
+// so the per-byte work has no mode tests; ws_none is a bare rotate-add.
+// Each middle line is hashed once; text is compared only on equal hashes,
+// bytes before lines_differ.  Of the suffix only the lines the output may
+// show are split.  Tables grow by doubling.
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "input.h"
+#include "xalloc.h"
+
+const unsigned char prime_offset[64] = {
+    0,  0,  1,  1,  3,  1,  3,  1,  5,  3,  3,  9,  3,  1,  3,  19, 15, 1,  5,   1,  3,  9,
+    3,  15, 3,  39, 5,  39, 57, 3,  35, 1,  5,  9,  41, 31, 5,  25, 45, 7,  87,  21, 11, 57,
+    17, 55, 21, 115, 59, 81, 27, 129, 47, 111, 33, 55, 5, 13, 27, 55, 93, 1, 57, 25};
+
+namespace {
+
+struct line_class {
+  lin chain_next;
+  uint64_t line_hash;
+  const char *first_byte;
+  size_t byte_length;
+};
+
+line_class *equivs;
+lin equivs_index;
+lin equivs_alloc;
+lin *buckets;  // addressed from -1
+uint64_t nbuckets;
+
+bool white_space_byte[256];
+unsigned char lower_byte[256];
+
+// Runs of more expanded blanks than this are hashed by their length in
+// one step, so that a huge tabsize cannot make hashing crawl.  Lines that
+// are equal under tab expansion expand to the same runs, so they still
+// hash alike.
+constexpr uint64_t blank_run_limit = 64;
+
+inline uint64_t hash_step(uint64_t h, unsigned char c)
+{
+  return ((h << 7) | (h >> 57)) + c;
+}
+
+template <bool fold> inline unsigned char let_through(unsigned char c)
+{
+  return fold ? lower_byte[c] : c;
+}
+
+inline uint64_t hash_blanks(uint64_t h, uint64_t n)
+{
+  if (n <= blank_run_limit) {
+    for (; n; n--)
+      h = hash_step(h, ' ');
+    return h;
+  }
+  return hash_step(h, ' ') ^ (n * 0x9e3779b97f4a7c15u);
+}
+
+// The column after a byte or a tab of r columns; 0 when it overflows.
+inline lin advance_column(lin column, lin r)
+{
+  lin next;
+  return __builtin_add_overflow(column, r, &next) ? 0 : next;
+}
+
+// Whether the white space starting at p runs to the newline; *run_end is
+// set to the first byte after the run.
+inline bool trailing_run(const unsigned char *p, const unsigned char **run_end)
+{
+  while (*p != '\n' && white_space_byte[*p])
+    p++;
+  *run_end = p;
+  return *p == '\n';
+}
+
+// Hashes the line at p under one white-space mode; returns the position
+// just past its newline.
+template <ws_mode_t mode, bool fold> const char *hash_line(const char *line, uint64_t *hash)
+{
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(line);
+  uint64_t h = 0;
+  unsigned char c;
+  if constexpr (mode == ws_none) {
+    while ((c = *p++) != '\n')
+      h = hash_step(h, let_through<fold>(c));
+  } else if constexpr (mode == ws_all) {
+    while ((c = *p++) != '\n')
+      if (!white_space_byte[c])
+        h = hash_step(h, let_through<fold>(c));
+  } else if constexpr (mode == ws_space_change) {
+    for (;;) {
+      c = *p++;
+      if (white_space_byte[c]) {
+        while (c != '\n' && white_space_byte[c])
+          c = *p++;
+        if (c == '\n')
+          break;
+        h = hash_step(h, ' ');
+      }
+      h = hash_step(h, let_through<fold>(c));
+    }
+  } else if constexpr (mode == ws_trailing) {
+    const unsigned char *interior = p;  // bytes before it are known not trailing
+    while ((c = *p++) != '\n') {
+      if (white_space_byte[c] && p > interior && trailing_run(p, &interior)) {
+        p = interior + 1;
+        break;
+      }
+      h = hash_step(h, let_through<fold>(c));
+    }
+  } else {
+    // ws_tab_expansion and ws_tab_and_trailing: tabs become blanks up to
+    // the next tab stop; blanks are hashed by runs.
+    constexpr bool trailing = mode == ws_tab_and_trailing;
+    const unsigned char *interior = p;
+    lin column = 0;
+    uint64_t blanks = 0;
+    while ((c = *p++) != '\n') {
+      if (trailing && white_space_byte[c] && p > interior && trailing_run(p, &interior)) {
+        p = interior + 1;
+        break;
+      }
+      if (c == '\t') {
+        lin r = tabsize - column % tabsize;
+        blanks += static_cast<uint64_t>(r);
+        column = advance_column(column, r);
+        continue;
+      }
+      if (c == ' ') {
+        blanks++;
+        column = advance_column(column, 1);
+        continue;
+      }
+      if (blanks) {
+        h = hash_blanks(h, blanks);
+        blanks = 0;
+      }
+      if (c == '\b')
+        column = column ? column - 1 : 0;
+      else if (c == '\r')
+        column = 0;
+      else
+        column = advance_column(column, 1);
+      h = hash_step(h, let_through<fold>(c));
+    }
+    if (blanks)
+      h = hash_blanks(h, blanks);
+  }
+  *hash = h;
+  return reinterpret_cast<const char *>(p);
+}
+
+// Doubles the line table, prefix slots included; classes too when given.
+void grow_tables(const char ***line_starts, lin origin, lin *allocated, lin **classes)
+{
+  constexpr lin limit = INT64_MAX / 8;
+  lin old = *allocated;
+  if (old >= INT64_MAX / 3 || 2 * old - origin >= limit || old - origin >= limit)
+    xalloc_die();
+  lin grown = 2 * old - origin;
+  const char **base = *line_starts + origin;
+  base = static_cast<const char **>(xnrealloc(base, static_cast<size_t>(grown - origin), sizeof *base));
+  *line_starts = base - origin;
+  if (classes)
+    *classes = static_cast<lin *>(xnrealloc(*classes, static_cast<size_t>(grown), sizeof **classes));
+  *allocated = grown;
+}
+
+template <ws_mode_t mode, bool fold> void split_and_class(input_file *file)
+{
+  const char *p = file->prefix_stop;
+  const char *const suffix = file->suffix_start;
+  const char *const end = contents_bytes(*file) + file->contents_used;
+  const bool keeps_appended = output_style == style_ed || output_style == style_forward_ed;
+  const bool incomplete_apart = file->lacks_final_newline && !keeps_appended &&
+                                (mode == ws_none || mode == ws_tab_expansion);
+  const char **line_starts = file->line_starts;
+  const lin origin = file->line_starts_origin;
+  lin allocated = file->line_starts_allocated;
+  lin *classes = static_cast<lin *>(xnmalloc(static_cast<size_t>(allocated), sizeof(lin)));
+  lin line = 0;
+
+  while (p < suffix) {
+    const char *start = p;
+    uint64_t h;
+    p = hash_line<mode, fold>(p, &h);
+    size_t length = p - 1 - start;
+    lin *bucket = incomplete_apart && p == end ? &buckets[-1] : &buckets[h % nbuckets];
+    lin cl;
+    for (cl = *bucket; cl; cl = equivs[cl].chain_next) {
+      const line_class &e = equivs[cl];
+      if (e.line_hash != h)
+        continue;
+      if (e.byte_length == length) {
+        if (memcmp(e.first_byte, start, length) == 0)
+          break;
+        if ((fold || mode != ws_none) && !lines_differ(e.first_byte, start))
+          break;
+      } else if (mode != ws_none && !lines_differ(e.first_byte, start)) {
+        break;
+      }
+    }
+    if (!cl) {
+      cl = equivs_index++;
+      if (cl == equivs_alloc) {
+        if (equivs_alloc >= INT64_MAX / 64)
+          xalloc_die();
+        equivs_alloc *= 2;
+        equivs = static_cast<line_class *>(
+            xnrealloc(equivs, static_cast<size_t>(equivs_alloc), sizeof *equivs));
+      }
+      equivs[cl] = {*bucket, h, start, length};
+      *bucket = cl;
+    }
+    if (line == allocated)
+      grow_tables(&line_starts, origin, &allocated, &classes);
+    line_starts[line] = start;
+    classes[line] = cl;
+    line++;
+  }
+  file->compared_line_count = line;
+
+  // The suffix lines the output may show; one more start than lines.
+  for (lin i = 0;; i++) {
+    if (line == allocated)
+      grow_tables(&line_starts, origin, &allocated, nullptr);
+    if (p == end) {
+      line_starts[line] = file->lacks_final_newline && !keeps_appended ? p - 1 : p;
+      break;
+    }
+    line_starts[line] = p;
+    if (i >= context && no_kelvo_means_no_output)
+      break;
+    line++;
+    p = static_cast<const char *>(memchr(p, '\n', end - p)) + 1;
+  }
+  file->known_line_count = line;
+  file->line_starts = line_starts;
+  file->line_starts_allocated = allocated;
+  file->line_classes = classes;
+}
+
+template <bool fold> void split_and_class_mode(input_file *file)
+{
+  switch (ignore_white_space) {
+  case ws_none:
+    return split_and_class<ws_none, fold>(file);
+  case ws_tab_expansion:
+    return split_and_class<ws_tab_expansion, fold>(file);
+  case ws_trailing:
+    return split_and_class<ws_trailing, fold>(file);
+  case ws_tab_and_trailing:
+    return split_and_class<ws_tab_and_trailing, fold>(file);
+  case ws_space_change:
+    return split_and_class<ws_space_change, fold>(file);
+  case ws_all:
+    return split_and_class<ws_all, fold>(file);
+  }
+}
+
+void load_byte_tables()
+{
+  for (int c = 0; c < 256; c++) {
+    white_space_byte[c] = isspace(c) != 0;
+    lower_byte[c] = static_cast<unsigned char>(tolower(c));
+  }
+  white_space_byte[static_cast<unsigned char>('\n')] = true;
+}
+
+}  // namespace
+
+void find_and_hash_each_line(input_file *file)
+{
+  if (ignore_case)
+    split_and_class_mode<true>(file);
+  else
+    split_and_class_mode<false>(file);
+}
+
+void build_line_classes(input_file sides[2])
+{
+  load_byte_tables();
+  lin wanted = sides[0].line_starts_allocated + sides[1].line_starts_allocated + 1;
+  if (wanted >= INT64_MAX / 32)
+    xalloc_die();
+  equivs_alloc = wanted;
+  equivs = static_cast<line_class *>(xnmalloc(static_cast<size_t>(equivs_alloc), sizeof *equivs));
+  equivs_index = 1;
+
+  int n = 9;
+  while ((uint64_t{1} << n) < static_cast<uint64_t>(equivs_alloc / 3))
+    n++;
+  nbuckets = (uint64_t{1} << n) - prime_offset[n];
+  if (nbuckets >= static_cast<uint64_t>(INT64_MAX) / 8)
+    xalloc_die();
+  lin *heads = static_cast<lin *>(xcalloc(nbuckets + 1, sizeof *heads));
+  buckets = heads + 1;
+
+  find_and_hash_each_line(&sides[0]);
+  find_and_hash_each_line(&sides[1]);
+  sides[0].class_limit = sides[1].class_limit = equivs_index;
+
+  free(equivs);
+  free(heads);
+  equivs = nullptr;
+  buckets = nullptr;
+}

@@ -1,0 +1,152 @@
+// Bringing a pair's bytes into memory: the binary test on the first
+// buffer-full (sip), the whole-file read into one contiguous buffer
+// (slurp), the append primitive both use (file_block_read), the text
+// preparation (prepare_text) and the stage entry read_files.
+//
+// Invariants handed to the later stages: contents is word-aligned, its
+// allocation is a multiple of 8 bytes, and after prepare_text a non-empty
+// file ends in a newline followed by a zero word.  Regular files are read
+// with one resize and one read from their status size; only pipes and
+// growing files double their buffer.  The binary test looks at one
+// buffer-full only.
+#include <cstring>
+
+#include "block_read.h"
+#include "input.h"
+#include "xalloc.h"
+
+namespace {
+
+// Largest buffer size handed to buffer_lcm and the bound of doubling.
+constexpr size_t buffer_limit = (size_t{1} << 63) - 17;
+
+char *bytes_of(input_file *file)
+{
+  return reinterpret_cast<char *>(file->contents);
+}
+
+void resize_contents(input_file *file, size_t size)
+{
+  file->contents = static_cast<word *>(xrealloc(file->contents, size));
+  file->contents_allocated = size;
+}
+
+}  // namespace
+
+void file_block_read(input_file *file, size_t size)
+{
+  if (size == 0 || file->at_eof)
+    return;
+  size_t n = block_read(file->fd, bytes_of(file) + file->contents_used, size);
+  if (n == SIZE_MAX)
+    pfatal_with_name(file->file_name);
+  file->contents_used += n;
+  file->at_eof = n < size;
+}
+
+bool sip(input_file *file, bool skip_test)
+{
+  file->contents_used = 0;
+  file->at_eof = false;
+  if (file->fd < 0) {
+    file->contents = static_cast<word *>(xmalloc(sizeof(word)));
+    file->contents_allocated = sizeof(word);
+    return false;
+  }
+  size_t blksize = file->status.st_blksize > 0 ? static_cast<size_t>(file->status.st_blksize) : 0;
+  file->contents_allocated = buffer_lcm(sizeof(word), blksize, buffer_limit);
+  file->contents = static_cast<word *>(xmalloc(file->contents_allocated));
+  if (skip_test)
+    return false;
+  file_block_read(file, file->contents_allocated);
+  return memchr(file->contents, 0, file->contents_used) != nullptr;
+}
+
+void slurp(input_file *file)
+{
+  if (file->fd < 0)
+    return;
+  if (S_ISREG(file->status.st_mode)) {
+    size_t size = file->status.st_size > 0 ? static_cast<size_t>(file->status.st_size) : 0;
+    size_t needed = size / sizeof(word) * sizeof(word) + 2 * sizeof(word);
+    if (needed < size || needed >= static_cast<size_t>(INT64_MAX))
+      xalloc_die();
+    if (file->contents_allocated < needed)
+      resize_contents(file, needed);
+    if (file->contents_used <= size) {
+      file_block_read(file, size - file->contents_used + 1);
+      if (file->contents_used <= size)
+        return;
+    }
+  }
+  // A pipe, a device, or a regular file that grew since its status was
+  // taken: fill, double, fill again until input ends.
+  file_block_read(file, file->contents_allocated - file->contents_used);
+  if (file->contents_used == 0)
+    return;
+  while (file->contents_used == file->contents_allocated) {
+    if (file->contents_allocated > buffer_limit / 2)
+      xalloc_die();
+    resize_contents(file, 2 * file->contents_allocated);
+    file_block_read(file, file->contents_allocated - file->contents_used);
+  }
+  resize_contents(file, file->contents_used / sizeof(word) * sizeof(word) + 2 * sizeof(word));
+}
+
+void prepare_text(input_file *file)
+{
+  char *data = bytes_of(file);
+  size_t used = file->contents_used;
+  file->lacks_final_newline = used != 0 && data[used - 1] != '\n';
+  if (file->lacks_final_newline)
+    data[used++] = '\n';
+
+  if (strip_trailing_cr) {
+    char *cr = static_cast<char *>(memchr(data, '\r', used));
+    if (cr) {
+      // Copy the data down over itself, one stretch between dropped
+      // carriage returns at a time.
+      char *end = data + used;
+      char *to = cr;
+      char *from = cr;
+      while (from < end) {
+        char *next = static_cast<char *>(memchr(from, '\r', end - from));
+        if (!next) {
+          memmove(to, from, end - from);
+          to += end - from;
+          break;
+        }
+        memmove(to, from, next - from);
+        to += next - from;
+        from = next + 1;
+        if (*from != '\n')
+          *to++ = '\r';
+      }
+      used = to - data;
+    }
+  }
+
+  // The zero word after the data lets the prefix scan run a word at a time.
+  // It is written after any stripping so that it follows the final data.
+  file->contents_used = used;
+  memset(data + used, 0, sizeof(word));
+}
+
+bool read_files(input_file sides[2], bool treat_as_binary)
+{
+  bool skip = text || treat_as_binary;
+  bool binary = sip(&sides[0], skip) || treat_as_binary;
+  if (sides[1].fd == sides[0].fd) {
+    sides[1].contents = sides[0].contents;
+    sides[1].contents_allocated = sides[0].contents_allocated;
+    sides[1].contents_used = sides[0].contents_used;
+    sides[1].at_eof = sides[0].at_eof;
+  } else {
+    binary = sip(&sides[1], skip || binary) || binary;
+  }
+  if (binary)
+    return true;
+  find_identical_ends(sides);
+  build_line_classes(sides);
+  return false;
+}

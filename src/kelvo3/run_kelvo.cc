@@ -1,0 +1,90 @@
+// Running kelvo as a child and collecting its normal listing.
+//
+// The child writes into a pipe; the parent reads the pipe to its end into
+// one buffer that doubles when a read fills it, and only then waits, so a
+// large listing never blocks the child.  Standard input and standard error
+// are inherited: an operand "-" is read by the child and kelvo's own
+// diagnostics reach the user directly.  The child's status is looked at
+// only after its output has been checked.  Cost: one pass over the
+// listing, amortised O(1) copies per byte from the doubling.
+#include <cerrno>
+#include <cstdint>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "block_read.h"
+#include "child.h"
+#include "i18n.h"
+#include "kelvo3.h"
+#include "xalloc.h"
+
+char *read_kelvo(const char *name0, const char *name1, char **buffer)
+{
+  const char *argv[8];
+  int argc = 0;
+  argv[argc++] = kelvo_program;
+  if (text)
+    argv[argc++] = "-a";
+  if (strip_trailing_cr)
+    argv[argc++] = "--strip-trailing-cr";
+  argv[argc++] = "--horizon-lines=100";
+  argv[argc++] = "--";
+  argv[argc++] = name0;
+  argv[argc++] = name1;
+  argv[argc] = nullptr;
+
+  int fds[2];
+  if (pipe(fds) != 0)
+    perror_with_exit("pipe");
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    if (fds[1] != STDOUT_FILENO) {
+      dup2(fds[1], STDOUT_FILENO);
+      close(fds[1]);
+    }
+    execvp(kelvo_program, const_cast<char **>(argv));
+    _exit(errno == ENOENT ? 127 : 126);
+  }
+  if (pid < 0)
+    perror_with_exit("fork");
+  close(fds[1]);
+
+  struct stat st;
+  if (fstat(fds[0], &st) != 0)
+    perror_with_exit("fstat");
+  size_t size = st.st_blksize > 0 ? static_cast<size_t>(st.st_blksize) : 1;
+  char *data = xcharalloc(size);
+  size_t used = 0;
+  for (;;) {
+    size_t want = size - used;
+    size_t got = block_read(fds[0], data + used, want);
+    if (got == SIZE_MAX)
+      perror_with_exit(_("read failed"));
+    used += got;
+    if (got < want)
+      break;
+    if (size >= static_cast<size_t>(PTRDIFF_MAX) / 2)
+      xalloc_die();
+    size *= 2;
+    data = static_cast<char *>(xrealloc(data, size));
+  }
+
+  if (used != 0 && data[used - 1] != '\n')
+    fatal(N_("invalid kelvo format; incomplete last line"));
+
+  if (close(fds[0]) != 0)
+    perror_with_exit("close");
+  int wstatus;
+  while (waitpid(pid, &wstatus, 0) < 0) {
+    if (errno != EINTR)
+      perror_with_exit("waitpid");
+  }
+  int value = child_status_value(wstatus);
+  if (value != 0 && value != 1)
+    report_child_failure(2, 0, kelvo_program, value);
+
+  *buffer = data;
+  return data + used;
+}

@@ -1,0 +1,150 @@
+"""kelvo -y: the side-by-side listing and its merge-assist form.
+
+Default geometry (width 130, tab size 8): columns of 61, gutter mark at
+column 62, right column at 64 (reached with tabs); with -t the gutter is
+at 64 and the right column at 67, reached with blanks.
+"""
+import locale
+
+from harness import Case, Check
+
+T = "\t"
+
+
+def gap(n):
+    return " " * n
+
+
+# Rows of the default layout, derived by hand: a line of k < 8 columns is
+# followed by 8 tabs to column 64 when common, and by 7 tabs (to 56) and
+# 6 blanks to the gutter at 62 otherwise; a mark is followed by one tab.
+def common(text):
+    return text + T * 8 + text + "\n"
+
+
+def marked(left, mark, right=None):
+    row = left + T * 7 + gap(6) + mark
+    return row + (T + right if right else "") + "\n"
+
+
+PAIR_A = {"old": "abc\nb\ngone\nend\n", "new": "abc\nx\nend\nnew\n"}
+PAIR_3 = {"old": "a\nb\nc\n", "new": "a\nx\nc\n"}
+LONG = "0123456789" * 7
+TAB_CROSSES = "a" * 58 + "\tz"
+WIDE_CUT = "a" * 60 + "\u4e2db"
+WIDE_FITS = "a" * 59 + "\u4e2db"
+
+CASES = [
+    Case("default_layout", ["kelvo", "-y", "old", "new"], files=PAIR_A, status=1,
+         stdout=common("abc") + marked("b", "|", "x") + marked("gone", "<")
+         + common("end") + marked("", ">", "new")),
+    Case("side_by_side_long_option", ["kelvo", "--side-by-side", "old", "new"], files=PAIR_3,
+         status=1, stdout=common("a") + marked("b", "|", "x") + common("c")),
+    Case("expand_tabs_layout", ["kelvo", "-y", "-t", "old", "new"], files=PAIR_A, status=1,
+         stdout="abc" + gap(64) + "abc\n"
+         + "b" + gap(63) + "|" + gap(2) + "x\n"
+         + "gone" + gap(60) + "<\n"
+         + "end" + gap(64) + "end\n"
+         + gap(64) + ">" + gap(2) + "new\n"),
+    Case("width_80", ["kelvo", "-y", "-W", "80", "old", "new"], files=PAIR_3, status=1,
+         stdout="a" + T * 5 + "a\n" + "b" + T * 4 + gap(6) + "|\tx\n" + "c" + T * 5 + "c\n"),
+    Case("width_4_has_no_columns", ["kelvo", "-y", "-W", "4", "old", "new"], files=PAIR_3,
+         status=1, stdout=gap(4) + "\n" + " |" + gap(2) + "\n" + gap(4) + "\n"),
+    Case("left_column", ["kelvo", "-y", "--left-column", "old", "new"], files=PAIR_A, status=1,
+         stdout=marked("abc", "(") + marked("b", "|", "x") + marked("gone", "<")
+         + marked("end", "(") + marked("", ">", "new")),
+    Case("suppress_common_lines", ["kelvo", "-y", "--suppress-common-lines", "old", "new"],
+         files=PAIR_A, status=1,
+         stdout=marked("b", "|", "x") + marked("gone", "<") + marked("", ">", "new")),
+    Case("suppress_common_lines_identical", ["kelvo", "-y", "--suppress-common-lines", "a", "b"],
+         files={"a": "x\ny\n", "b": "x\ny\n"}, status=0, stdout=""),
+    Case("identical_files", ["kelvo", "-y", "a", "b"], files={"a": "x\ny\n", "b": "x\ny\n"},
+         status=0, stdout=common("x") + common("y")),
+    Case("empty_files", ["kelvo", "-y", "a", "b"], files={"a": "", "b": ""}, status=0, stdout=""),
+    # Lines cut at the column edge; a tab that would cross it is dropped.
+    Case("long_lines_cut", ["kelvo", "-y", "a", "b"],
+         files={"a": LONG + "\n" + TAB_CROSSES + "\n", "b": LONG + "\n" + TAB_CROSSES + "\n"},
+         status=0,
+         stdout=LONG[:61] + T + LONG[:61] + "\n" + "a" * 58 + T + "a" * 58 + "\n"),
+    # Tabs, carriage returns and backspaces inside the columns.
+    Case("control_characters", ["kelvo", "-y", "a", "b"],
+         files={"a": "a\tb\nab\rc\nab\bc\n", "b": "a\tb\nab\rc\nab\bc\n"}, status=0,
+         stdout="a\tb" + T * 7 + "a\tb\n"
+         + "ab\rc" + T * 8 + "ab\r" + T * 8 + "c\n"
+         + "ab\bc" + T * 8 + "ab\bc\n"),
+    Case("control_characters_expanded", ["kelvo", "-y", "-t", "a", "b"],
+         files={"a": "a\tb\nab\rc\n", "b": "a\tb\nab\rc\n"}, status=0,
+         stdout="a" + gap(7) + "b" + gap(58) + "a" + gap(7) + "b\n"
+         + "ab\rc" + gap(66) + "ab\r" + gap(67) + "c\n"),
+    # Marks for last lines without a newline.
+    Case("mark_right_lacks_newline", ["kelvo", "-y", "old", "new"],
+         files={"old": "a\nb\n", "new": "a\nc"}, status=1,
+         stdout=common("a") + marked("b", "/", "c")),
+    Case("mark_left_lacks_newline", ["kelvo", "-y", "old", "new"],
+         files={"old": "a\nb", "new": "a\nc\n"}, status=1,
+         stdout=common("a") + marked("b", "\\", "c")),
+    Case("both_lack_newline", ["kelvo", "-y", "old", "new"],
+         files={"old": "a\nb", "new": "a\nc"}, status=1,
+         stdout=common("a") + marked("b", "|", "c")[:-1]),
+    # Merge-assist listing, as merjo reads it.
+    Case("merge_assist_change_in_line_2", ["kelvo", "--merjo-merge-assist", "old", "new"],
+         files=PAIR_3, status=1,
+         stdout="i1,1\n" + common("a") + "c1,1\n" + marked("b", "|", "x") + "i1,1\n" + common("c")),
+    Case("merge_assist_counts", ["kelvo", "--merjo-merge-assist", "old", "new"], files=PAIR_A,
+         status=1,
+         stdout="i1,1\n" + common("abc") + "c2,1\n" + marked("b", "|", "x") + marked("gone", "<")
+         + "i1,1\n" + common("end") + "c0,1\n" + marked("", ">", "new")),
+    Case("merge_assist_identical", ["kelvo", "--merjo-merge-assist", "a", "b"],
+         files={"a": "x\ny\n", "b": "x\ny\n"}, status=0,
+         stdout="i2,2\n" + common("x") + common("y")),
+    Case("merge_assist_suppressed", ["kelvo", "--merjo-merge-assist", "--suppress-common-lines",
+                                     "old", "new"], files=PAIR_3, status=1,
+         stdout="c1,1\n" + marked("b", "|", "x")),
+    Case("merge_assist_left_column", ["kelvo", "--merjo-merge-assist", "--left-column",
+                                      "old", "new"], files=PAIR_3, status=1,
+         stdout="i1,1\n" + marked("a", "(") + "c1,1\n" + marked("b", "|", "x")
+         + "i1,1\n" + marked("c", "(")),
+    # An ignorable blank line joins the common stretch, whose sides then
+    # differ in length: rows pair by position and a ")" row ends it.
+    Case("ignored_blank_line", ["kelvo", "-y", "-B", "old", "new"],
+         files={"old": "a\nb\n", "new": "a\n\nb\n"}, status=0,
+         stdout=common("a") + "b\n" + marked("", ")", "b")),
+    Case("merge_assist_ignored_blank_line", ["kelvo", "--merjo-merge-assist", "-B", "old", "new"],
+         files={"old": "a\nb\n", "new": "a\n\nb\n"}, status=0,
+         stdout="i2,3\n" + common("a") + "b\n" + marked("", ")", "b")),
+    Case("merge_assist_left_column_ignored_blank_line",
+         ["kelvo", "--merjo-merge-assist", "--left-column", "-B", "old", "new"],
+         files={"old": "a\nb\n", "new": "a\n\nb\n"}, status=0,
+         stdout="i2,3\n" + marked("a", "(") + marked("b", "(")),
+]
+
+
+def utf8_locale():
+    for name in ("C.UTF-8", "en_US.UTF-8"):
+        try:
+            locale.setlocale(locale.LC_CTYPE, name)
+            return name
+        except locale.Error:
+            continue
+        finally:
+            locale.setlocale(locale.LC_CTYPE, "C")
+    return None
+
+
+def check_wide_character_cut(ctx):
+    """A wide character that would end beyond the column is not written,
+    nor anything after it; one that ends on the edge is."""
+    name = utf8_locale()
+    if name is None:
+        return  # no UTF-8 locale on this host
+    text = (WIDE_CUT + "\n" + WIDE_FITS + "\n").encode()
+    ctx.write("a", text)
+    ctx.write("b", text)
+    status, out, err = ctx.run(["kelvo", "-y", "a", "b"], env={"LC_ALL": name})
+    cut = "a" * 60 + T + "a" * 60 + "\n"
+    fits = "a" * 59 + "\u4e2d" + T + "a" * 59 + "\u4e2d" + "\n"
+    assert (status, err) == (0, b""), (status, err)
+    assert out == (cut + fits).encode(), out
+
+
+CASES.append(Check("wide_character_cut", check_wide_character_cut))

@@ -1,0 +1,206 @@
+// Identical prefix and suffix: where the ends stop, the horizon, the
+// missing-newline rule, the prefix lines kept for context, the line-table
+// estimates and their growth.
+#include "input_fixture.h"
+
+namespace input_test {
+namespace {
+
+using EndsTest = InputTest;
+
+// The line stem followed by the number i and a newline.
+std::string numbered(const std::string &stem, lin i)
+{
+  std::string s = stem;
+  s += std::to_string(i);
+  s += '\n';
+  return s;
+}
+
+std::string numbered_lines(int count, const std::string &stem)
+{
+  std::string s;
+  for (int i = 0; i < count; i++)
+    s += numbered(stem, i);
+  return s;
+}
+
+struct ends_case {
+  const char *name;
+  std::string side0, side1;
+  output_style_t style;
+  lin horizon;
+  lin prefix0, prefix1, suffix0, suffix1;  // offsets
+  lin prefix_lines, compared0, compared1;
+};
+
+TEST_F(EndsTest, WhereTheEndsStop)
+{
+  const ends_case cases[] = {
+      {"identical", "a\nb\nc\n", "a\nb\nc\n", style_normal, 0, 6, 6, 6, 6, 3, 0, 0},
+      {"identical, horizon 2", "a\nb\nc\n", "a\nb\nc\n", style_normal, 2, 2, 2, 6, 6, 1, 2, 2},
+      {"one lacks the newline", "a\nb", "a\nb\n", style_normal, 0, 2, 2, 4, 4, 1, 1, 1},
+      {"one lacks it, ed", "a\nb", "a\nb\n", style_ed, 0, 4, 4, 4, 4, 2, 0, 0},
+      {"one lacks it, forward ed", "a\nb\n", "a\nb", style_forward_ed, 0, 4, 4, 4, 4, 2, 0, 0},
+      {"both lack it", "a\nx", "b\nx", style_normal, 0, 0, 0, 2, 2, 0, 1, 1},
+      {"suffix kept apart by the newline", "a\nb", "c\nb\n", style_normal, 0, 0, 0, 4, 4, 0, 2, 2},
+      {"suffix in ed", "a\nb", "c\nb\n", style_ed, 0, 0, 0, 2, 2, 0, 1, 1},
+      {"first byte differs", "xbc\nd\n", "ybc\nd\n", style_normal, 0, 0, 0, 4, 4, 0, 1, 1},
+      {"byte prefix of the other", "a\nb\n", "a\nb\nc\n", style_normal, 0, 4, 4, 4, 6, 2, 0, 1},
+      {"longer side first", "a\nb\nc\n", "a\nb\n", style_normal, 0, 4, 4, 6, 4, 2, 1, 0},
+      {"suffix stops at the prefix", "a\na\n", "a\n", style_normal, 0, 2, 2, 4, 2, 1, 1, 0},
+      {"inserted first line", "a\n", "b\na\n", style_normal, 0, 0, 0, 0, 2, 0, 0, 1},
+      {"horizon on both ends", "1\n2\n3\nx\n4\n5\n", "1\n2\n3\ny\n4\n5\n", style_normal, 1, 4, 4, 10,
+       10, 2, 3, 3},
+      {"empty against text", "", "a\n", style_normal, 0, 0, 0, 0, 2, 0, 0, 1},
+      {"both empty", "", "", style_normal, 0, 0, 0, 0, 0, 0, 0, 0},
+      {"word-sized common run", "0123456789abcdefX\n", "0123456789abcdefY\n", style_normal, 0, 0,
+       0, 18, 18, 0, 1, 1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    output_style = c.style;
+    horizon_lines = c.horizon;
+    input_file *a = regular(c.side0);
+    input_file *b = regular(c.side1);
+    ASSERT_FALSE(read_pair(a, b));
+    EXPECT_EQ(offset(*a, a->prefix_stop), c.prefix0);
+    EXPECT_EQ(offset(*b, b->prefix_stop), c.prefix1);
+    EXPECT_EQ(offset(*a, a->suffix_start), c.suffix0);
+    EXPECT_EQ(offset(*b, b->suffix_start), c.suffix1);
+    EXPECT_EQ(a->prefix_line_count, c.prefix_lines);
+    EXPECT_EQ(b->prefix_line_count, c.prefix_lines);
+    EXPECT_EQ(a->compared_line_count, c.compared0);
+    EXPECT_EQ(b->compared_line_count, c.compared1);
+  }
+}
+
+TEST_F(EndsTest, AppendedNewlineIsNotPartOfTheLine)
+{
+  // The last lines differ by the newline alone and are compared.
+  no_kelvo_means_no_output = false;
+  input_file *a = regular("a\nb");
+  input_file *b = regular("a\nb\n");
+  ASSERT_FALSE(read_pair(a, b));
+  EXPECT_EQ(line(*a, 0), "b");
+  EXPECT_EQ(line(*b, 0), "b\n");
+  EXPECT_NE(classes(*a), classes(*b));
+  EXPECT_EQ(a->line_starts[-1], contents_bytes(*a));  // the prefix line, for context
+
+  // Both lacking: the suffix line ends without the appended newline,
+  // except in ed output, where it keeps it.
+  for (output_style_t style : {style_normal, style_ed}) {
+    output_style = style;
+    input_file *c = regular("a\nx");
+    input_file *d = regular("b\nx");
+    ASSERT_FALSE(read_pair(c, d));
+    EXPECT_EQ(c->known_line_count, 2);
+    EXPECT_EQ(line(*c, 1), style == style_ed ? "x\n" : "x");
+  }
+}
+
+TEST_F(EndsTest, SuffixLinesKnownForContext)
+{
+  const std::string tail = "s1\ns2\ns3\ns4\ns5\n";
+  struct known_case {
+    bool no_output_when_same;
+    lin context_lines, known;
+  };
+  for (const auto &c : {known_case{true, 0, 1}, known_case{true, 2, 3}, known_case{false, 0, 6},
+                        known_case{true, 9, 6}}) {
+    no_kelvo_means_no_output = c.no_output_when_same;
+    context = c.context_lines;
+    input_file *a = regular("x\n" + tail);
+    input_file *b = regular("y\n" + tail);
+    ASSERT_FALSE(read_pair(a, b));
+    EXPECT_EQ(a->compared_line_count, 1);
+    EXPECT_EQ(a->known_line_count, c.known);
+    EXPECT_EQ(b->known_line_count, c.known);
+    for (lin i = 1; i < c.known; i++)
+      EXPECT_EQ(line(*b, i), numbered("s", i));
+  }
+}
+
+
+TEST_F(EndsTest, PrefixLinesKeptForContext)
+{
+  const std::string prefix = numbered_lines(1000, "line ");
+  struct ring_case {
+    const char *name;
+    bool no_output_when_same, function_lines;
+    lin context_lines, kept;
+  };
+  const ring_case cases[] = {
+      {"ring of 4, 3 kept", true, false, 3, 3},
+      {"no context", true, false, 0, 0},
+      {"function lines keep all", true, true, 3, 1000},
+      {"output even when same keeps all", false, false, 3, 1000},
+      {"context above the prefix", true, false, 5000, 1000},
+  };
+  unsigned char fastmap[256];
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    no_kelvo_means_no_output = c.no_output_when_same;
+    function_regexp.fastmap = c.function_lines ? reinterpret_cast<char *>(fastmap) : nullptr;
+    context = c.context_lines;
+    input_file *a = regular(prefix + "old\n");
+    input_file *b = regular(prefix + "new\n");
+    ASSERT_FALSE(read_pair(a, b));
+    EXPECT_EQ(a->prefix_line_count, 1000);
+    EXPECT_EQ(a->line_starts_origin, -c.kept);
+    EXPECT_EQ(b->line_starts_origin, -c.kept);
+    for (lin i = -c.kept; i < 0; i++) {
+      EXPECT_EQ(line(*a, i), numbered("line ", 1000 + i));
+      EXPECT_EQ(offset(*b, b->line_starts[i]), offset(*a, a->line_starts[i]));
+    }
+    EXPECT_EQ(line(*a, 0), "old\n");
+    EXPECT_EQ(line(*b, 0), "new\n");
+  }
+  function_regexp.fastmap = nullptr;
+}
+
+TEST_F(EndsTest, TablesGrowPastTheEstimate)
+{
+  // Long prefix lines make the estimate for the short middle lines small.
+  const std::string prefix = numbered_lines(12, std::string(200, 'p'));
+  const std::string middle0 = numbered_lines(700, "a");
+  const std::string middle1 = numbered_lines(900, "b");
+  context = 3;
+  input_file *a = regular(prefix + middle0);
+  input_file *b = regular(prefix + middle1);
+  ASSERT_FALSE(read_pair(a, b));
+  ASSERT_EQ(a->compared_line_count, 700);
+  ASSERT_EQ(b->compared_line_count, 900);
+  EXPECT_GE(b->line_starts_allocated, 901);
+  for (lin i = 0; i < 900; i++)
+    ASSERT_EQ(line(*b, i), numbered("b", i));
+  for (lin i = 0; i < 700; i++)
+    ASSERT_EQ(line(*a, i), numbered("a", i));
+  for (lin i = -3; i < 0; i++) {
+    EXPECT_EQ(line(*a, i), numbered(std::string(200, 'p'), 12 + i));
+    EXPECT_EQ(line(*b, i), numbered(std::string(200, 'p'), 12 + i));
+  }
+  EXPECT_EQ(a->known_line_count, 700);
+}
+
+TEST(GuessLines, Estimates)
+{
+  struct guess_case {
+    lin lines, bytes, size, guess;
+  };
+  const guess_case cases[] = {
+      {0, 0, 0, 6},          // at least one line
+      {0, 0, 320, 15},       // 32 bytes a line by default
+      {9, 9, 320, 15},       // still the default below 10 lines
+      {11, 100, 1000, 105},  // 10 bytes a line
+      {10, 9, 1000, 1005},   // one byte a line
+      {0, 0, INT64_MAX, INT64_MAX / 32 + 5},
+      {10, 9, INT64_MAX, INT64_MAX / 17 - 5 + 5},  // capped
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(guess_lines(c.lines, c.bytes, c.size), c.guess)
+        << c.lines << " " << c.bytes << " " << c.size;
+}
+
+}  // namespace
+}  // namespace input_test
