@@ -93,3 +93,27 @@ CASES += [
     Check("pairs-left-give-file1", answer_all(b"l\n")),
     Check("miscounted-listing-is-caught", miscounted_listing_is_caught),
 ]
+
+
+def default_editor_reads_on(ctx):
+    """EDITOR unset runs ed; with standard input a file, ed reads its
+    commands from where merjo's own reading stopped."""
+    import os
+    import subprocess
+    ctx.write("a", A)
+    ctx.write("b", B)
+    ctx.write("cmds", b"e\na\nnew text\n.\nw\nq\n")
+    os.mkdir(ctx.path("tmp"))
+    env = ctx.env({"TMPDIR": ctx.path("tmp")})
+    env.pop("EDITOR", None)
+    with open(ctx.path("cmds"), "rb") as cmds:
+        proc = subprocess.run(["merjo", "-o", "out", "a", "b"], stdin=cmds, cwd=ctx.workdir,
+                              executable=os.path.join(ctx.bindir, "merjo"), env=env,
+                              capture_output=True, timeout=60)
+    assert (proc.returncode, proc.stderr) == (1, b""), (proc.returncode, proc.stderr)
+    assert proc.stdout == (ROW1 + ROW2 + "%0\n9\n" + ROW3).encode(), proc.stdout
+    assert ctx.read("out") == b"1\nnew text\n3\n", ctx.read("out")
+    assert os.listdir(ctx.path("tmp")) == []
+
+
+CASES.append(Check("default-editor-reads-on", default_editor_reads_on))
