@@ -56,6 +56,9 @@ CASES = [
     merge("quit", b"q\n", b"a\n", stdout=SHOWN[0] + b"%", status=2),
     merge("end-of-input-is-quit", b"r\n", b"a\nB\nc\n", stdout=SHOWN[0] + b"%" + SHOWN[1] + b"%",
           status=2),
+    merge("edit-then-end-of-input", b"e\n", b"a\nedited 1\nc\n",
+          stdout=SHOWN[0] + b"%" + SHOWN[1] + b"%", status=2, env=ED_ENV, files=base(**EDITOR),
+          tmp_empty=True),
     merge("end-of-input-inside-a-command", b"r", b"a\n", stdout=SHOWN[0] + b"%", status=2),
     # After s the same hunk is asked again; later common rows are not
     # shown but still copied.
