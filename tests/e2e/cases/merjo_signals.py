@@ -124,7 +124,25 @@ def quit_ends_busy_comparer(ctx):
     assert status == 2, "status %s" % status
 
 
+def signal_while_comparer_busy(ctx):
+    """A termination while merjo waits for the first listing line (the
+    comparer still computing) is acted on at once."""
+    env = setup(ctx, kelvo=b"#!/bin/sh\necho $$ > kelvo.pid\nexec sleep 30\n")
+    proc, _, _ = start_merjo(ctx, ARGS, env=env)
+    try:
+        wait_file(ctx.path("kelvo.pid"))
+        kelvo = int(ctx.read("kelvo.pid"))
+        proc.send_signal(signal.SIGTERM)
+        status = finish(proc, timeout=10)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+    assert status == -signal.SIGTERM, "status %s" % status
+    assert process_ended(kelvo), "comparer child still running"
+
+
 CASES = [
+    Check("signal-while-comparer-busy", signal_while_comparer_busy),
     Check("quit-ends-busy-comparer", quit_ends_busy_comparer),
     Check("sigint-at-prompt", signal_at_prompt(signal.SIGINT)),
     Check("sigterm-at-prompt", signal_at_prompt(signal.SIGTERM)),
