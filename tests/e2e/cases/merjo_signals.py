@@ -141,7 +141,34 @@ def signal_while_comparer_busy(ctx):
     assert process_ended(kelvo), "comparer child still running"
 
 
+def fault_runs_cleanup(ctx):
+    """The fault guard's action is merjo's clean-up: a fault (here a
+    SIGSEGV sent at the prompt) stops the comparer and removes the
+    temporary file before the report."""
+    if os.environ.get("TESSARY_SANITIZED") == "ON":
+        print("skipped under the sanitizers")  # they own the fault handling
+        return
+    env = setup(ctx)
+    proc, w, r = start_merjo(ctx, ARGS, env=env)
+    try:
+        read_until(r, b"b|B\n%")
+        os.write(w, b"e\n")
+        read_until(r, b" c|C\n%")
+        kelvo = int(ctx.read("kelvo.pid"))
+        proc.send_signal(signal.SIGSEGV)
+        status = finish(proc)
+        rest = os.read(r, 4096)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+    assert status == -signal.SIGSEGV, "status %s" % status
+    assert rest == b"merjo: program error\n", rest
+    assert os.listdir(ctx.path("tmp")) == [], os.listdir(ctx.path("tmp"))
+    assert process_ended(kelvo), "comparer child still running"
+
+
 CASES = [
+    Check("fault-runs-cleanup", fault_runs_cleanup),
     Check("signal-while-comparer-busy", signal_while_comparer_busy),
     Check("quit-ends-busy-comparer", quit_ends_busy_comparer),
     Check("sigint-at-prompt", signal_at_prompt(signal.SIGINT)),
