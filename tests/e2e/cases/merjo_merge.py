@@ -193,3 +193,24 @@ CASES += [
                 status=2, extra={"a": b"1\n", "b": b"2\n"})
     for which, target in [("file1", "a"), ("file2", "./b"), ("link-to-file2", "l")]
 ]
+
+# Write failures end the merge with status 2 and the system's reason.
+CASES.append(merge_check("output-device-full", ["merjo", "--kelvo-program=./kelvo", "-o", "/dev/full",
+                                                "a", "b"], stdin=b"r\nr\nr\n", files=base(),
+                         stdout=ALL_SHOWN, stderr=b"merjo: fclose: No space left on device\n",
+                         status=2))
+
+
+def display_device_full(ctx):
+    import os
+    import subprocess
+    harness.make_files(ctx.workdir, base())
+    with open("/dev/full", "wb") as full:
+        proc = subprocess.run(MERJO + ["a", "b"], executable=os.path.join(ctx.bindir, "merjo"),
+                              input=b"r\nr\nr\n", stdout=full, stderr=subprocess.PIPE,
+                              cwd=ctx.workdir, env=ctx.env(), timeout=60)
+    assert (proc.returncode, proc.stderr) == (
+        2, b"merjo: write failed: No space left on device\n"), (proc.returncode, proc.stderr)
+
+
+CASES.append(harness.Check("display-device-full", display_device_full))
