@@ -125,6 +125,10 @@ class Context:
             "TZ": "UTC",
             "HOME": self.workdir,
         }
+        # Sanitizer settings of the test run reach the programs too.
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+            if name in os.environ:
+                env[name] = os.environ[name]
         if extra:
             env.update(extra)
         return {k: v for k, v in env.items() if v is not None}
