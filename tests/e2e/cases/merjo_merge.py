@@ -214,3 +214,23 @@ def display_device_full(ctx):
 
 
 CASES.append(harness.Check("display-device-full", display_device_full))
+
+
+def closed_standard_input(ctx):
+    """With standard input closed, no input file takes its place: the first
+    prompt meets end of input and the merge stops there."""
+    import os
+    import subprocess
+    # FILE1 outgrows one block, so a command reader on its descriptor would
+    # see its lines.
+    big = b"a\n" + b"x\n" * 40000
+    harness.make_files(ctx.workdir, base(a=big, **{
+        "kelvo.listing": b"i1,1\ni1,1 common a\nc1,1\nc1,1 b|B\n" + b"x\n" * 39999}))
+    proc = subprocess.run(["sh", "-c", 'exec "$0" "$@" <&-', os.path.join(ctx.bindir, "merjo")]
+                          + MERJO[1:] + ["a", "b"], capture_output=True, cwd=ctx.workdir,
+                          env=ctx.env(), timeout=60)
+    assert (proc.returncode, proc.stdout, proc.stderr) == (2, SHOWN[0] + b"%", b""), proc
+    assert ctx.read("out") == b"a\n", ctx.read("out")
+
+
+CASES.append(harness.Check("closed-standard-input", closed_standard_input))
