@@ -327,11 +327,14 @@ TEST(OptionTable, FeedsTheParser)
   // The short options, in any order.
   std::string shorts = short_option_string();
   std::string want = "0123456789abBcC:dD:eEfF:hHiI:lL:nNpPqrsS:tTuU:vwW:x:X:yZ";
+  // Each option letter with its ':' when it takes an argument, sorted.
   auto letters = [](const std::string &s) {
     std::vector<std::string> v;
-    for (size_t i = 0; i < s.size(); i++)
-      v.push_back(s.substr(i, i + 1 < s.size() && s[i + 1] == ':' ? 2 : 1)),
-          i += v.back().size() - 1;
+    for (size_t i = 0; i < s.size(); i++) {
+      bool takes_arg = i + 1 < s.size() && s[i + 1] == ':';
+      v.push_back(s.substr(i, takes_arg ? 2 : 1));
+      i += takes_arg;
+    }
     std::sort(v.begin(), v.end());
     return v;
   };
