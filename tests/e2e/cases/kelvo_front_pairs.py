@@ -19,6 +19,15 @@ def check_stdin_mid_file(ctx):
     status, out, e = ctx.run(
         ["sh", "-c", "{ dd bs=2 count=1 of=/dev/null 2>/dev/null; kelvo -s -q - b; } < a"])
     assert (status, out, e) == (0, b"Files - and b are identical\n", b""), (status, out, e)
+    # The header shows the time of the comparison for standard input.
+    ctx.write("old", File(b"xxa\n", mtime=0))
+    ctx.write("new", File(b"b\n", mtime=0))
+    status, out, e = ctx.run(
+        ["sh", "-c", "{ dd bs=2 count=1 of=/dev/null 2>/dev/null; kelvo -u - new; } < old"])
+    lines = out.split(b"\n")
+    assert status == 1 and lines[0].startswith(b"--- -\t") and b"1970" not in lines[0], out
+    assert lines[1:] == [b"+++ new\t1970-01-01 00:00:00.000000000 +0000", b"@@ -1 +1 @@",
+                         b"-a", b"+b", b""], out
     # Without the skip the sizes differ, which settles -q at once.
     status, out, e = ctx.run(["sh", "-c", "kelvo -q - b < a"])
     assert (status, out, e) == (1, b"Files - and b differ\n", b""), (status, out, e)
