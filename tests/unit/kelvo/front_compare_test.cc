@@ -7,7 +7,8 @@
 
 #include "kelvo.h"
 
-namespace {
+namespace
+{
 
 TEST(FileType, EveryKind)
 {
@@ -47,4 +48,4 @@ TEST(SetMtimeToNow, UsesTheRealTimeClock)
   EXPECT_EQ(st.st_size, 0);
 }
 
-}  // namespace
+} // namespace
