@@ -18,7 +18,6 @@
 
 #include "child.h"
 #include "config.h"
-#include "diag.h"
 #include "i18n.h"
 #include "output/output.h"
 #include "xalloc.h"
