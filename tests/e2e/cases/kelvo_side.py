@@ -104,6 +104,11 @@ CASES = [
                                       "old", "new"], files=PAIR_3, status=1,
          stdout="i1,1\n" + marked("a", "(") + "c1,1\n" + marked("b", "|", "x")
          + "i1,1\n" + marked("c", "(")),
+    # Report lines in a merge-assist listing start with a blank.
+    Case("merge_assist_messages", ["kelvo", "--merjo-merge-assist", "da", "db"],
+         files={"da/only": "a\n", "da/f": "p\nq\n", "db/f": "p\nr\n"}, status=1,
+         stdout="kelvo --merjo-merge-assist da/f db/f\n" + "i1,1\n" + common("p") + "c1,1\n"
+         + marked("q", "|", "r") + " Only in da: only\n"),
     # An ignorable blank line joins the common stretch, whose sides then
     # differ in length: rows pair by position and a ")" row ends it.
     Case("ignored_blank_line", ["kelvo", "-y", "-B", "old", "new"],
