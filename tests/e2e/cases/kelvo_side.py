@@ -5,6 +5,8 @@ column 62, right column at 64 (reached with tabs); with -t the gutter is
 at 64 and the right column at 67, reached with blanks.
 """
 import locale
+import random
+import re
 
 from harness import Case, Check
 
@@ -153,3 +155,79 @@ def check_wide_character_cut(ctx):
 
 
 CASES.append(Check("wide_character_cut", check_wide_character_cut))
+
+
+# Property: the merge-assist listing of generated pairs covers both files
+# block by block, and the rows give back every line of each file.
+ROW = re.compile(rb"^([a-z]*)[\t ]*([|<>()/\\]?)[\t ]*([a-z]*)$")
+
+
+def rebuild(listing):
+    """The two files read back from a merge-assist listing of lines made
+    of letters; raises AssertionError on a malformed listing."""
+    rows = listing.split(b"\n")
+    assert rows[-1] == b"", "listing does not end with a newline"
+    rows.pop()
+    old, new = [], []
+    i = 0
+    last_kind = None
+    while i < len(rows):
+        head = re.fullmatch(rb"([ic])(\d+),(\d+)", rows[i])
+        assert head, "expected a block line, got %r" % rows[i]
+        kind, left_count, right_count = head.group(1), int(head.group(2)), int(head.group(3))
+        assert kind != last_kind, "two %r blocks in a row" % kind
+        last_kind = kind
+        body = rows[i + 1:i + 1 + max(left_count, right_count)]
+        assert len(body) == max(left_count, right_count), "block cut short"
+        lefts, rights = [], []
+        for row in body:
+            m = ROW.match(row)
+            assert m, "bad row %r" % row
+            left, mark, right = m.groups()
+            if kind == b"i":
+                assert mark in (b"", b")"), row
+            if mark in (b"", b"|", b"<", b"("):
+                lefts.append(left)
+            if mark in (b"", b"|", b">", b")"):
+                rights.append(right)
+        assert (len(lefts), len(rights)) == (left_count, right_count), (kind, body)
+        old += lefts
+        new += rights
+        i += 1 + len(body)
+    return old, new
+
+
+def check_merge_assist_rebuilds_files(ctx):
+    rng = random.Random(4242)
+    corrupted = False
+    for n in range(150):
+        words = ["", "a", "ab", "abc", "bcd", "zz", "qrstuv"]
+        old = [rng.choice(words) for _ in range(rng.randint(0, 20))]
+        new = list(old)
+        for _ in range(rng.randint(0, 5)):
+            pos = rng.randint(0, len(new))
+            if rng.random() < 0.5 and pos < len(new):
+                del new[pos]
+            else:
+                new.insert(pos, rng.choice(words))
+        ctx.write("old", "".join(w + "\n" for w in old))
+        ctx.write("new", "".join(w + "\n" for w in new))
+        options = ["-t"] if n % 3 == 0 else []
+        status, out, err = ctx.run(["kelvo", "--merjo-merge-assist"] + options + ["old", "new"])
+        assert status == (0 if old == new else 1) and err == b"", (status, err)
+        got = rebuild(out)
+        assert got == ([w.encode() for w in old], [w.encode() for w in new]), (old, new, out)
+        if not corrupted and old != new and len(out.split(b"\n")) > 4:
+            # A listing that lost one row must not read back.
+            rows = out.split(b"\n")
+            damaged = b"\n".join(rows[:2] + rows[3:])
+            try:
+                failed = rebuild(damaged) != got
+            except AssertionError:
+                failed = True
+            assert failed, out
+            corrupted = True
+    assert corrupted
+
+
+CASES.append(Check("merge_assist_rebuilds_files", check_merge_assist_rebuilds_files))
