@@ -19,18 +19,16 @@
 
 const three_way_block origin_block = {};
 
-three_way_block *create_kelvo3_block(lin low0, lin high0, lin low1, lin high1, lin low2,
-                                     lin high2)
+three_way_block *create_kelvo3_block(lin low0, lin high0, lin low1, lin high1, lin low2, lin high2)
 {
-  three_way_block *b = static_cast<three_way_block *>(xzalloc(sizeof *b));
+  three_way_block *b = record_array<three_way_block>(1);
   const lin bounds[3][2] = {{low0, high0}, {low1, high1}, {low2, high2}};
   for (int i = 0; i < 3; i++) {
     b->span[i] = {bounds[i][0], bounds[i][1]};
     lin n = span_count(b->span[i]);
     if (n > 0) {
-      b->line_text[i] =
-          static_cast<const char **>(xcalloc(static_cast<size_t>(n), sizeof(const char *)));
-      b->line_size[i] = static_cast<uint64_t *>(xcalloc(static_cast<size_t>(n), sizeof(uint64_t)));
+      b->line_text[i] = record_array<const char *>(n);
+      b->line_size[i] = record_array<uint64_t>(n);
     }
   }
   return b;
@@ -50,8 +48,8 @@ bool copy_stringlist(const char *const *from_text, const uint64_t *from_size, co
   return true;
 }
 
-bool compare_line_list(const char *const *text_a, const uint64_t *size_a,
-                       const char *const *text_b, const uint64_t *size_b, lin count)
+bool compare_line_list(const char *const *text_a, const uint64_t *size_a, const char *const *text_b,
+                       const uint64_t *size_b, lin count)
 {
   for (lin i = 0; i < count; i++) {
     if (!text_a[i] || !text_b[i] || size_a[i] != size_b[i] ||

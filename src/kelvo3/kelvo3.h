@@ -5,6 +5,8 @@
 // listing in place into a list of two_way_block records; make_3way_kelvo
 // (blocks.cc) merges both lists into three_way_block regions; one of the
 // outputs (out_listing.cc, out_edscript.cc, out_merge.cc) writes them.
+// Records come from record_alloc (records.cc); stdin_copy.cc keeps MYFILE
+// readable twice when it is standard input.
 //
 // Files are numbered by slot: slot 0 is MYFILE, slot 2 the common file
 // given second to both kelvo runs, slot 1 the remaining operand.  The
@@ -80,6 +82,17 @@ extern bool edscript;          // an ed script is written
 extern const char *kelvo_program;
 extern const char *labels[3];
 
+// ---------------------------------------------------------------- storage
+
+// Zero-filled room for count records of the given size, kept until the
+// process exits (null for a count of 0).  Stops with "memory exhausted"
+// when the size overflows or memory runs out.
+void *record_alloc(size_t count, size_t size);
+template <typename T> T *record_array(lin count)
+{
+  return static_cast<T *>(record_alloc(static_cast<size_t>(count), sizeof(T)));
+}
+
 // ---------------------------------------------------------------- driver
 
 // The fatal routines: a translated message, or a name with the current
@@ -124,12 +137,11 @@ extern const three_way_block origin_block;
 three_way_block *make_3way_kelvo(two_way_block *list0, two_way_block *list1);
 three_way_block *using_to_kelvo3_block(two_way_block *using_[2], two_way_block *last_using[2],
                                        int low_slot, int high_slot, const three_way_block *prev);
-three_way_block *create_kelvo3_block(lin low0, lin high0, lin low1, lin high1, lin low2,
-                                     lin high2);
+three_way_block *create_kelvo3_block(lin low0, lin high0, lin low1, lin high1, lin low2, lin high2);
 bool copy_stringlist(const char *const *from_text, const uint64_t *from_size, const char **to_text,
                      uint64_t *to_size, lin count);
-bool compare_line_list(const char *const *text_a, const uint64_t *size_a,
-                       const char *const *text_b, const uint64_t *size_b, lin count);
+bool compare_line_list(const char *const *text_a, const uint64_t *size_a, const char *const *text_b,
+                       const uint64_t *size_b, lin count);
 three_way_block *reverse_kelvo3_blocklist(three_way_block *head);
 
 // ---------------------------------------------------------------- outputs

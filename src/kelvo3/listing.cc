@@ -32,9 +32,10 @@ const char *readnum(const char *p, lin *number)
     return nullptr;
   lin n = 0;
   for (; *p >= '0' && *p <= '9'; p++) {
-    n = n * 10 + (*p - '0');
-    if (n > max_line_number)
+    int digit = *p - '0';
+    if (n > (max_line_number - digit) / 10)
       return nullptr;
+    n = n * 10 + digit;
   }
   *number = n;
   return p;
@@ -120,8 +121,8 @@ const char *scan_kelvo_line(const char *p, const char **text, uint64_t *size, co
 static const char *scan_side(const char *p, const char *end, two_way_block *b, int side, char lead)
 {
   lin count = span_count(b->span[side]);
-  b->line_text[side] = xnew_array<const char *>(static_cast<size_t>(count));
-  b->line_size[side] = xnew_array<uint64_t>(static_cast<size_t>(count));
+  b->line_text[side] = record_array<const char *>(count);
+  b->line_size[side] = record_array<uint64_t>(count);
   for (lin i = 0; i < count; i++)
     p = scan_kelvo_line(p, &b->line_text[side][i], &b->line_size[side][i], end, lead);
   return p;
@@ -133,7 +134,7 @@ two_way_block *parse_kelvo_listing(const char *begin, const char *end)
   two_way_block **tail = &head;
   const char *p = begin;
   while (p < end) {
-    two_way_block *b = static_cast<two_way_block *>(xzalloc(sizeof *b));
+    two_way_block *b = record_array<two_way_block>(1);
     kelvo_kind kind = process_kelvo_control(&p, b);
     if (kind == kind_invalid || *p != '\n') {
       fprintf(stderr, _("%s: kelvo failed: "), program_name);
@@ -173,9 +174,15 @@ two_way_block *parse_kelvo_listing(const char *begin, const char *end)
   return head;
 }
 
+// The listings of both runs, kept until the process exits.
+static char *listing_buffers[2];
+static int listing_count;
+
 two_way_block *process_kelvo(const char *name0, const char *name1)
 {
   char *buffer;
   const char *end = read_kelvo(name0, name1, &buffer);
+  if (listing_count < 2)
+    listing_buffers[listing_count++] = buffer;
   return parse_kelvo_listing(buffer, end);
 }

@@ -51,14 +51,14 @@ int main(int argc, char **argv)
 
   bool conflicts = false;
   if (edscript) {
-    conflicts = output_kelvo3_edscript(stdout, regions, slot_of_operand, operand_of_slot,
-                                       labels[0], labels[1], labels[2]);
+    conflicts = output_kelvo3_edscript(stdout, regions, slot_of_operand, operand_of_slot, labels[0],
+                                       labels[1], labels[2]);
   } else if (merge) {
     if (mine_is_stdin)
       rewind_standard_input();
     else
       reopen_standard_input(operands[0]);
-    merge_input in;
+    static merge_input in; // its buffer lives until exit
     init_merge_input(&in, STDIN_FILENO);
     conflicts = output_kelvo3_merge(&in, stdout, regions, slot_of_operand, operand_of_slot,
                                     labels[0], labels[1], labels[2]);

@@ -27,7 +27,8 @@ bool edscript;
 const char *kelvo_program = DEFAULT_KELVO_PROGRAM;
 const char *labels[3];
 
-namespace {
+namespace
+{
 
 enum {
   KELVO_PROGRAM_OPTION = CHAR_MAX + 1,

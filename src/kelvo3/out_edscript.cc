@@ -52,7 +52,8 @@ bool output_kelvo3_edscript(FILE *out, three_way_block *list, const int slot_of_
     lin p = span_count(b->span[old]), q = span_count(b->span[yours]);
 
     if (region_bracketed(c)) {
-      // The upper append first: it leaves the lines above it unnumbered anew.
+      // The append after the region goes first, so that the line numbers
+      // of the append before it still hold.
       fprintf(out, "%lda\n", static_cast<long>(high));
       bool leading_dot = false;
       if (c == region_case::all) {
@@ -64,8 +65,7 @@ bool output_kelvo3_edscript(FILE *out, three_way_block *list, const int slot_of_
         leading_dot |= dotlines(out, b, yours);
       }
       fprintf(out, ">>>>>>> %s\n", label2);
-      undotlines(out, leading_dot, high + 2,
-                 c == region_case::all && show_2nd ? p + q + 1 : q);
+      undotlines(out, leading_dot, high + 2, c == region_case::all && show_2nd ? p + q + 1 : q);
 
       fprintf(out, "%lda\n<<<<<<< %s\n", static_cast<long>(low - 1),
               c == region_case::all ? label0 : label1);

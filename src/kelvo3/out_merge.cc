@@ -72,7 +72,7 @@ static lin pass_lines(merge_input *in, FILE *out, lin count)
       fwrite(start, 1, p - start, out);
     in->pos = p - in->buffer;
   }
-  return count;
+  return count > 0 ? count : 0;
 }
 
 // Ends the merge when MYFILE ran out where the listing has lines.

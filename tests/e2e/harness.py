@@ -13,7 +13,6 @@ and exit status.  Every run has LC_ALL=C and TZ=UTC unless the row sets env.
 
 import os
 import pwd
-import shutil
 import stat
 import subprocess
 import tempfile
@@ -126,6 +125,10 @@ class Context:
             "TZ": "UTC",
             "HOME": self.workdir,
         }
+        # Sanitizer settings of the test run reach the programs too.
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+            if name in os.environ:
+                env[name] = os.environ[name]
         if extra:
             env.update(extra)
         return {k: v for k, v in env.items() if v is not None}
@@ -191,10 +194,6 @@ def run_case(case, bindir):
             return False, "argv: %r\n" % (case.args,) + "".join(report)
         return True, ""
     finally:
-        for root, dirs, _ in os.walk(workdir):
-            for d in dirs:
-                try:
-                    os.chmod(os.path.join(root, d), 0o755)
-                except OSError:
-                    pass
-        shutil.rmtree(workdir, ignore_errors=True)
+        # Tests may leave unreadable or very deep trees behind.
+        subprocess.run(["chmod", "-R", "u+rwx", workdir], stderr=subprocess.DEVNULL)
+        subprocess.run(["rm", "-rf", workdir])

@@ -146,7 +146,6 @@ CASES = [
     runs("runs_merge_old_stdin", ["-m", "my", "-", "yours"],
          "--horizon-lines=100 -- - yours\n--horizon-lines=100 -- my yours\n", stdin=lines("o")),
     runs("runs_listing_yours_stdin", ["my", "old", "-"],
-         "--horizon-lines=100 -- yours old\n--horizon-lines=100 -- my old\n"[:0] +
          "--horizon-lines=100 -- - old\n--horizon-lines=100 -- my old\n", stdin=lines("y")),
     runs("runs_pass_options", ["-a", "--strip-trailing-cr", "-T", "-i", "my", "old", "yours"],
          "-a --strip-trailing-cr --horizon-lines=100 -- old yours\n"

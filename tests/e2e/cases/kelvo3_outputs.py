@@ -6,7 +6,7 @@ line 2 changed only in MYFILE, line 5 changed and line 7 deleted only in
 YOURFILE, line 9 changed the same way in both, line 11 changed differently
 in both (a conflict).
 """
-from harness import Case, File
+from harness import Case, Check, File
 from _kelvo3_tools import comparer, lines
 
 CMP = "--kelvo-program=./cmp.py"
@@ -42,7 +42,35 @@ def case(name, args, stdout, status=0, files=FILES, **kw):
     return Case(name, ["kelvo3", CMP] + args, stdout=stdout, status=status, files=files, **kw)
 
 
+def large_listing(ctx):
+    """A listing far larger than a pipe holds is read whole before the
+    comparer is waited for; every hunk reaches the merge."""
+    n = 60000
+    old = ["o%d\n" % i for i in range(n)]
+    yours = [("y%d\n" % i) if i % 3 == 1 else old[i] for i in range(n)]
+    listing = "".join("%dc%d\n< %s---\n> %s" % (i + 1, i + 1, yours[i], old[i])
+                      for i in range(1, n, 3))
+    ctx.write("old", "".join(old).encode())
+    ctx.write("my", "".join(old).encode())
+    ctx.write("yours", "".join(yours).encode())
+    ctx.write("listing", listing.encode())
+    ctx.write("st", File('#!/bin/sh\n[ "$3" = yours ] && cat listing\nexit 1\n', 0o755))
+    status, out, err = ctx.run(["kelvo3", "--kelvo-program=./st", "-m", "my", "old", "yours"])
+    assert (status, err) == (0, b""), (status, err)
+    assert out == "".join(yours).encode(), "merged text differs"
+
+
+def full_output(ctx):
+    for name, data in FILES.items():
+        ctx.write(name, data)
+    status, out, err = ctx.run(["sh", "-c", "kelvo3 %s -m my old yours > /dev/full" % CMP])
+    assert (status, out, err) == (2, b"", b"kelvo3: standard output: No space left on device\n"), \
+        (status, err)
+
+
 CASES = [
+    Check("large_listing", large_listing),
+    Check("merge_to_full_output", full_output),
     # The default listing (YOURFILE is the common file) and -T.
     case("listing", ["my", "old", "yours"], LISTING),
     case("listing_tab", ["-T", "my", "old", "yours"], LISTING.replace("  ", "\t")),

@@ -2,12 +2,14 @@
 // two-way hunks into three-way regions, on listings given as strings.
 #include <gtest/gtest.h>
 
+#include <list>
 #include <string>
 #include <vector>
 
 #include "kelvo3.h"
 
-namespace {
+namespace
+{
 
 struct control_row {
   const char *line;
@@ -16,7 +18,9 @@ struct control_row {
   size_t rest; // bytes consumed on success
 };
 
-class ControlLine : public testing::TestWithParam<control_row> {};
+class ControlLine : public testing::TestWithParam<control_row>
+{
+};
 
 TEST_P(ControlLine, ReadsKindSpansAndCursor)
 {
@@ -36,24 +40,23 @@ TEST_P(ControlLine, ReadsKindSpansAndCursor)
   EXPECT_EQ(static_cast<size_t>(cursor - row.line), row.rest);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ControlLine,
-    testing::Values(control_row{"5a6,7\n", kind_add, 5, 5, 6, 7, 5},
-                    control_row{"3,4d2\n", kind_delete, 3, 4, 2, 2, 5},
-                    control_row{"2c2\n", kind_change, 2, 2, 2, 2, 3},
-                    control_row{"1,2 c 3\n", kind_change, 1, 2, 3, 3, 7},
-                    control_row{" 1c2,3 \t\n", kind_change, 1, 1, 2, 3, 8},
-                    control_row{"12,12c7\n", kind_change, 12, 12, 7, 7, 7},
-                    control_row{"1 , 2c3\n", kind_invalid, 0, 0, 0, 0, 0},
-                    control_row{"1, 2c3\n", kind_invalid, 0, 0, 0, 0, 0},
-                    control_row{"1,c3\n", kind_invalid, 0, 0, 0, 0, 0},
-                    control_row{"1c2,\n", kind_invalid, 0, 0, 0, 0, 0},
-                    control_row{"1x2\n", kind_invalid, 0, 0, 0, 0, 0},
-                    control_row{"c2\n", kind_invalid, 0, 0, 0, 0, 0},
-                    control_row{"1c\n", kind_invalid, 0, 0, 0, 0, 0},
-                    control_row{"3,2c1\n", kind_invalid, 0, 0, 0, 0, 0},
-                    control_row{"1,2a3\n", kind_invalid, 0, 0, 0, 0, 0},
-                    control_row{"1d2,3\n", kind_invalid, 0, 0, 0, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(Table, ControlLine,
+                         testing::Values(control_row{"5a6,7\n", kind_add, 5, 5, 6, 7, 5},
+                                         control_row{"3,4d2\n", kind_delete, 3, 4, 2, 2, 5},
+                                         control_row{"2c2\n", kind_change, 2, 2, 2, 2, 3},
+                                         control_row{"1,2 c 3\n", kind_change, 1, 2, 3, 3, 7},
+                                         control_row{" 1c2,3 \t\n", kind_change, 1, 1, 2, 3, 8},
+                                         control_row{"12,12c7\n", kind_change, 12, 12, 7, 7, 7},
+                                         control_row{"1 , 2c3\n", kind_invalid, 0, 0, 0, 0, 0},
+                                         control_row{"1, 2c3\n", kind_invalid, 0, 0, 0, 0, 0},
+                                         control_row{"1,c3\n", kind_invalid, 0, 0, 0, 0, 0},
+                                         control_row{"1c2,\n", kind_invalid, 0, 0, 0, 0, 0},
+                                         control_row{"1x2\n", kind_invalid, 0, 0, 0, 0, 0},
+                                         control_row{"c2\n", kind_invalid, 0, 0, 0, 0, 0},
+                                         control_row{"1c\n", kind_invalid, 0, 0, 0, 0, 0},
+                                         control_row{"3,2c1\n", kind_invalid, 0, 0, 0, 0, 0},
+                                         control_row{"1,2a3\n", kind_invalid, 0, 0, 0, 0, 0},
+                                         control_row{"1d2,3\n", kind_invalid, 0, 0, 0, 0, 0}));
 
 std::string line_at(const two_way_block *b, int side, lin i)
 {
@@ -102,14 +105,18 @@ struct region_row {
   std::vector<std::vector<lin>> regions;
 };
 
-class Regions : public testing::TestWithParam<region_row> {};
+class Regions : public testing::TestWithParam<region_row>
+{
+};
 
 TEST_P(Regions, KindsAndSpans)
 {
   edscript = false;
   const region_row &row = GetParam();
   // The regions point into the listings, which stay for the whole run.
-  std::string *l0 = new std::string(row.listing0), *l1 = new std::string(row.listing1);
+  static std::list<std::string> listings;
+  const std::string *l0 = &listings.emplace_back(row.listing0);
+  const std::string *l1 = &listings.emplace_back(row.listing1);
   three_way_block *t = make_3way_kelvo(parse_kelvo_listing(l0->data(), l0->data() + l0->size()),
                                        parse_kelvo_listing(l1->data(), l1->data() + l1->size()));
   for (const std::vector<lin> &want : row.regions) {
@@ -133,10 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "2c2\n< X\n---\n> b\n",
                    {{odd_slot_2, 2, 2, 2, 2, 2, 2}}},
         region_row{"same_deletion", "1a2\n> b\n", "1a2\n> b\n", {{odd_slot_2, 2, 1, 2, 1, 2, 2}}},
-        region_row{"different_insertions",
-                   "2d1\n< X\n",
-                   "2d1\n< Y\n",
-                   {{all_distinct, 2, 2, 2, 2, 2, 1}}},
+        region_row{
+            "different_insertions", "2d1\n< X\n", "2d1\n< Y\n", {{all_distinct, 2, 2, 2, 2, 2, 1}}},
         region_row{"touching_hunks",
                    "3c3\n< X\n---\n> c\n",
                    "4c4\n< Y\n---\n> d\n",

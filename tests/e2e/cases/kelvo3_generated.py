@@ -1,0 +1,142 @@
+"""kelvo3 over generated edits of a common file (fixed seeds).
+
+OLDFILE has unique lines in blocks of six; an edit (change, deletion or
+insertion) stays inside lines 2 to 4 of its block, so edits of different
+blocks never touch.  Each block is left alone, edited in MYFILE only, in
+YOURFILE only, edited the same way in both, or edited differently in both
+(a conflict).  The test builds the merged text it expects, with markers,
+and checks -m against it; applied by ed to MYFILE, the -A script gives
+the -m text (it brackets as -m does) and the -e script gives the text in
+which YOURFILE wins every conflict, which is the -m text wherever no
+conflict exists.
+"""
+import random
+
+from harness import Check
+from _kelvo3_tools import comparer
+
+BLOCK = 6
+
+
+def new_lines(rng, tag, least=1):
+    new = ["%s%d.%d\n" % (tag, rng.randrange(10**6), i) for i in range(rng.randrange(least, 4))]
+    if new and rng.random() < 0.2:
+        new[0] = "." + new[0]  # ed's input mode must carry a leading dot
+    return new
+
+
+def pick_range(rng, first, last):
+    """Lines a..b-1 of a block to replace (a == b: an insertion point).
+    Lines 1 to 3 only, so that edits of neighbouring blocks stay apart;
+    the first block may start at the top and the last reach the end."""
+    a = rng.randrange(0 if first else 1, BLOCK if last else 4)
+    if rng.random() < 0.3:
+        point = 0 if first and a == 0 and rng.random() < 0.5 else a + 1
+        return point, point
+    return a, rng.randrange(a, BLOCK if last else 4) + 1
+
+
+def generate(seed, kinds):
+    rng = random.Random(seed)
+    old, my, yours, merged, plain = [], [], [], [], []
+    conflicts = 0
+    count = rng.randrange(3, 12)
+    for b in range(count):
+        block = ["o%d-%d-%d\n" % (seed, b, i) for i in range(BLOCK)]
+        kind = rng.choice(kinds)
+        a, z = pick_range(rng, b == 0, b == count - 1)
+        least = 1 if a == z else 0  # an insertion inserts something
+        mine = theirs = block[a:z]
+        if kind == "my":
+            mine = new_lines(rng, "m", least)
+        elif kind == "yours":
+            theirs = new_lines(rng, "y", least)
+        elif kind == "same":
+            mine = theirs = new_lines(rng, "s", least)
+        elif kind == "conflict":
+            mine = new_lines(rng, "m", least)
+            theirs = new_lines(rng, "y", 1 if least or not mine else 0)
+        old += block
+        my += block[:a] + mine + block[z:]
+        yours += block[:a] + theirs + block[z:]
+        plain += block[:a] + (mine if kind == "my" else theirs) + block[z:]
+        merged += block[:a]
+        if kind == "same":
+            merged += ["<<<<<<< old\n"] + block[a:z] + ["=======\n"] + theirs + [">>>>>>> yours\n"]
+        elif kind == "conflict":
+            merged += (["<<<<<<< my\n"] + mine + ["||||||| old\n"] + block[a:z] + ["=======\n"]
+                       + theirs + [">>>>>>> yours\n"])
+        else:
+            merged += theirs if kind == "yours" else mine
+        merged += block[z:]
+        conflicts += kind in ("same", "conflict")
+    join = lambda lines: "".join(lines).encode()
+    return join(old), join(my), join(yours), join(merged), join(plain), conflicts
+
+
+def apply_ed(ctx, script, name="edited"):
+    ctx.write(name, ctx.read("my"))
+    status, out, err = ctx.run(["ed", "-s", name], stdin=script)
+    assert (status, out, err) == (0, b"", b""), ("ed failed", status, out, err, script)
+    return ctx.read(name)
+
+
+def expect(what, got, want):
+    if got != want:
+        raise AssertionError("%s:\n--- expected\n%s--- got\n%s" % (what, want.decode(), got.decode()))
+
+
+def trials(ctx, program, kinds, seeds):
+    args = ["kelvo3"] + (["--kelvo-program=./cmp.py"] if program == "standin" else [])
+    if program == "standin":
+        ctx.write("cmp.py", comparer())
+    for seed in seeds:
+        old, my, yours, merged, plain, conflicts = generate(seed, kinds)
+        for name, data in (("old", old), ("my", my), ("yours", yours)):
+            ctx.write(name, data)
+        status, out, err = ctx.run(args + ["-m", "my", "old", "yours"])
+        expect("seed %d: -m" % seed, out, merged)
+        assert (status, err) == (1 if conflicts else 0, b""), (seed, status, err)
+        status, script, err = ctx.run(args + ["-A", "-i", "my", "old", "yours"])
+        assert (status, err) == (1 if conflicts else 0, b""), (seed, status, err)
+        expect("seed %d: ed with -A" % seed, apply_ed(ctx, script), merged)
+        # -e lets YOURFILE win every conflict, unbracketed.
+        status, script, err = ctx.run(args + ["-e", "-i", "my", "old", "yours"])
+        assert (status, err) == (0, b""), (seed, status, err)
+        expect("seed %d: ed with -e" % seed, apply_ed(ctx, script), plain)
+        if not conflicts:
+            expect("seed %d: no conflict" % seed, plain, merged)
+
+
+def disjoint(program):
+    return lambda ctx: trials(ctx, program, ("none", "my", "yours"), range(1, 41))
+
+
+def overlapping(program):
+    return lambda ctx: trials(ctx, program, ("none", "my", "yours", "same", "conflict"),
+                              range(101, 141))
+
+
+def corrupted(ctx):
+    """The reference check can fail: an ed script missing its last change
+    command does not give the -m text."""
+    ctx.write("cmp.py", comparer())
+    old, my, yours, merged, _, _ = generate(7, ("yours",))
+    for name, data in (("old", old), ("my", my), ("yours", yours)):
+        ctx.write(name, data)
+    _, script, _ = ctx.run(["kelvo3", "--kelvo-program=./cmp.py", "-e", "my", "old", "yours"])
+    commands = script.split(b"\n.\n")
+    assert len(commands) > 2, script
+    broken = b"\n.\n".join(commands[:-2] + [commands[-1]]) + b"w\nq\n"
+    try:
+        expect("corrupted", apply_ed(ctx, broken), merged)
+    except AssertionError:
+        return
+    raise AssertionError("a broken ed script went unnoticed")
+
+
+CASES = [
+    Check("disjoint_standin", disjoint("standin")),
+    Check("overlapping_standin", overlapping("standin")),
+    Check("corrupted_script_is_caught", corrupted),
+]
