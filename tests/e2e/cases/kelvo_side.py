@@ -50,6 +50,8 @@ CASES = [
          + gap(64) + ">" + gap(2) + "new\n"),
     Case("width_80", ["kelvo", "-y", "-W", "80", "old", "new"], files=PAIR_3, status=1,
          stdout="a" + T * 5 + "a\n" + "b" + T * 4 + gap(6) + "|\tx\n" + "c" + T * 5 + "c\n"),
+    Case("tabsize_4", ["kelvo", "-y", "--tabsize=4", "old", "new"], files=PAIR_3, status=1,
+         stdout="a" + T * 17 + "a\n" + "b" + T * 16 + "|\tx\n" + "c" + T * 17 + "c\n"),
     Case("width_4_has_no_columns", ["kelvo", "-y", "-W", "4", "old", "new"], files=PAIR_3,
          status=1, stdout=gap(4) + "\n" + " |" + gap(2) + "\n" + gap(4) + "\n"),
     Case("left_column", ["kelvo", "-y", "--left-column", "old", "new"], files=PAIR_A, status=1,
