@@ -80,6 +80,9 @@ CASES = [
          files={"a": "a\tb\nab\rc\n", "b": "a\tb\nab\rc\n"}, status=0,
          stdout="a" + gap(7) + "b" + gap(58) + "a" + gap(7) + "b\n"
          + "ab\rc" + gap(66) + "ab\r" + gap(67) + "c\n"),
+    # A null byte in text mode takes no column.
+    Case("null_byte_as_text", ["kelvo", "-a", "-y", "a", "b"],
+         files={"a": "x\0y\n", "b": "x\0y\n"}, status=0, stdout="x\0y" + T * 8 + "x\0y\n"),
     # Marks for last lines without a newline.
     Case("mark_right_lacks_newline", ["kelvo", "-y", "old", "new"],
          files={"old": "a\nb\n", "new": "a\nc"}, status=1,
