@@ -71,7 +71,11 @@ def generate(seed, kinds):
         merged += block[z:]
         conflicts += kind in ("same", "conflict")
     join = lambda lines: "".join(lines).encode()
-    return join(old), join(my), join(yours), join(merged), join(plain), conflicts
+    texts = [join(t) for t in (old, my, yours, merged, plain)]
+    # Now and then all three files end in the same line without a newline.
+    if (kind == "none" or z < BLOCK) and rng.random() < 0.3:
+        texts = [t[:-1] for t in texts]
+    return tuple(texts) + (conflicts,)
 
 
 def apply_ed(ctx, script, name="edited"):
@@ -97,6 +101,8 @@ def trials(ctx, program, kinds, seeds):
         status, out, err = ctx.run(args + ["-m", "my", "old", "yours"])
         expect("seed %d: -m" % seed, out, merged)
         assert (status, err) == (1 if conflicts else 0, b""), (seed, status, err)
+        if not old.endswith(b"\n"):
+            continue  # ed would add the missing newline
         status, script, err = ctx.run(args + ["-A", "-i", "my", "old", "yours"])
         assert (status, err) == (1 if conflicts else 0, b""), (seed, status, err)
         expect("seed %d: ed with -A" % seed, apply_ed(ctx, script), merged)
