@@ -5,7 +5,8 @@ insertion) stays inside lines 2 to 4 of its block, so edits of different
 blocks never touch.  Each block is left alone, edited in MYFILE only, in
 YOURFILE only, edited the same way in both, or edited differently in both
 (a conflict).  The test builds the merged text it expects, with markers,
-and checks -m against it; applied by ed to MYFILE, the -A script gives
+and checks -m against it, and the default listing against the regions
+it knows; applied by ed to MYFILE, the -A script gives
 the -m text (it brackets as -m does) and the -e script gives the text in
 which YOURFILE wins every conflict, which is the -m text wherever no
 conflict exists.
@@ -36,9 +37,24 @@ def pick_range(rng, first, last):
     return a, rng.randrange(a, BLOCK if last else 4) + 1
 
 
+def listed_region(kind, starts, texts):
+    """The default listing of one region (YOURFILE is the common file)."""
+    odd = {"my": 0, "same": 1, "yours": 2, "conflict": None}[kind]
+    out = ["====%s\n" % ("" if odd is None else odd + 1)]
+    suppressed = None if odd is None else (1 if odd == 0 else 0)
+    for i in ([0, 2, 1] if odd == 1 else [0, 1, 2]):
+        n, first = len(texts[i]), starts[i]
+        span = ("%dc" % first if n == 1 else "%da" % (first - 1) if n == 0
+                else "%d,%dc" % (first, first + n - 1))
+        out.append("%d:%s\n" % (i + 1, span))
+        if i != suppressed:
+            out += ["  " + line for line in texts[i]]
+    return out
+
+
 def generate(seed, kinds):
     rng = random.Random(seed)
-    old, my, yours, merged, plain = [], [], [], [], []
+    old, my, yours, merged, plain, listing = [], [], [], [], [], []
     conflicts = 0
     count = rng.randrange(3, 12)
     for b in range(count):
@@ -56,6 +72,9 @@ def generate(seed, kinds):
         elif kind == "conflict":
             mine = new_lines(rng, "m", least)
             theirs = new_lines(rng, "y", 1 if least or not mine else 0)
+        if kind != "none":
+            listing += listed_region(kind, (len(my) + a + 1, len(old) + a + 1, len(yours) + a + 1),
+                                     (mine, block[a:z], theirs))
         old += block
         my += block[:a] + mine + block[z:]
         yours += block[:a] + theirs + block[z:]
@@ -71,10 +90,10 @@ def generate(seed, kinds):
         merged += block[z:]
         conflicts += kind in ("same", "conflict")
     join = lambda lines: "".join(lines).encode()
-    texts = [join(t) for t in (old, my, yours, merged, plain)]
+    texts = [join(t) for t in (old, my, yours, merged, plain, listing)]
     # Now and then all three files end in the same line without a newline.
     if (kind == "none" or z < BLOCK) and rng.random() < 0.3:
-        texts = [t[:-1] for t in texts]
+        texts = [t[:-1] for t in texts[:5]] + texts[5:]
     return tuple(texts) + (conflicts,)
 
 
@@ -95,9 +114,12 @@ def trials(ctx, program, kinds, seeds):
     if program == "standin":
         ctx.write("cmp.py", comparer())
     for seed in seeds:
-        old, my, yours, merged, plain, conflicts = generate(seed, kinds)
+        old, my, yours, merged, plain, listing, conflicts = generate(seed, kinds)
         for name, data in (("old", old), ("my", my), ("yours", yours)):
             ctx.write(name, data)
+        status, out, err = ctx.run(args + ["my", "old", "yours"])
+        expect("seed %d: listing" % seed, out, listing)
+        assert (status, err) == (0, b""), (seed, status, err)
         status, out, err = ctx.run(args + ["-m", "my", "old", "yours"])
         expect("seed %d: -m" % seed, out, merged)
         assert (status, err) == (1 if conflicts else 0, b""), (seed, status, err)
@@ -127,7 +149,7 @@ def corrupted(ctx):
     """The reference check can fail: an ed script missing its last change
     command does not give the -m text."""
     ctx.write("cmp.py", comparer())
-    old, my, yours, merged, _, _ = generate(7, ("yours",))
+    old, my, yours, merged, _, _, _ = generate(7, ("yours",))
     for name, data in (("old", old), ("my", my), ("yours", yours)):
         ctx.write(name, data)
     _, script, _ = ctx.run(["kelvo3", "--kelvo-program=./cmp.py", "-e", "my", "old", "yours"])
