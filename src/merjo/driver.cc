@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <initializer_list>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -100,17 +101,38 @@ static FILE *start_kelvo()
   return listing;
 }
 
+// The names opened, kept for the whole run (the e commands' headers show them).
+static const char *name1;
+static const char *name2;
+
 void merge_interactively(const char *file1, const char *file2)
 {
+  // A closed standard descriptor would be taken by an input or the
+  // output, and commands read from a file or diagnostics written into the
+  // merge: hold each closed one with the null device (empty input).
+  for (int fd = 0; fd <= 2; fd++)
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF)
+      if (open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) < 0)
+        perror_fatal("/dev/null");
   bool dir1 = diraccess(file1);
   bool dir2 = diraccess(file2);
   if (dir1 && dir2)
     fatal(N_("both files to be compared are directories"));
-  const char *name1 = expand_name(file1, dir1, file2);
-  const char *name2 = expand_name(file2, dir2, file1);
+  name1 = expand_name(file1, dir1, file2);
+  name2 = expand_name(file2, dir2, file1);
 
   FILE *left = ck_fopen(name1, "re");
   FILE *right = ck_fopen(name2, "re");
+  // Opening the output truncates it: refuse when that would destroy an
+  // input before the comparer and the merge have read it.
+  struct stat ost, ist;
+  if (stat(output, &ost) == 0)
+    for (FILE *in : {left, right})
+      if (fstat(fileno(in), &ist) == 0 && ist.st_dev == ost.st_dev && ist.st_ino == ost.st_ino &&
+          S_ISREG(ost.st_mode)) {
+        error(0, 0, _("output file '%s' is also an input file"), output);
+        exiterr();
+      }
   FILE *out = ck_fopen(output, "we");
 
   kelvoarg("--merjo-merge-assist");

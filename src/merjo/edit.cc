@@ -11,11 +11,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <unistd.h>
-#include <vector>
 
 #include "i18n.h"
+#include "xalloc.h"
 
 const char *editor_program;
 FILE *tmp;
@@ -58,24 +57,25 @@ void open_tmp()
 
 void run_editor()
 {
-  // EDITOR's words, split once, without shell interpretation.
-  static std::vector<std::string> words;
-  static bool split;
-  if (!split) {
-    std::string text = editor_program;
-    size_t i = 0;
-    while ((i = text.find_first_not_of(" \t", i)) != std::string::npos) {
-      size_t j = text.find_first_of(" \t", i);
-      words.push_back(text.substr(i, j - i));
-      i = j;
+  // EDITOR's words, split once at blanks and tabs, without shell
+  // interpretation; the temporary file's name follows them.
+  static char **argv;
+  static size_t words;
+  if (!argv) {
+    char *text = xstrdup(editor_program);
+    argv = xnew_array<char *>(strlen(text) / 2 + 3);
+    for (char *p = text;;) {
+      p += strspn(p, " \t");
+      if (!*p)
+        break;
+      argv[words++] = p;
+      p += strcspn(p, " \t");
+      if (*p)
+        *p++ = '\0';
     }
-    split = true;
   }
-  std::vector<char *> argv;
-  for (std::string &w : words)
-    argv.push_back(w.data());
-  argv.push_back(tmpname);
-  argv.push_back(nullptr);
+  argv[words] = tmpname;
+  argv[words + 1] = nullptr;
 
   give_back_stdin();
   set_ignore_SIGINT(true);
@@ -84,9 +84,9 @@ void run_editor()
   if (pid < 0)
     perror_fatal("fork");
   if (pid == 0) {
-    if (!words.empty())
-      execvp(argv[0], argv.data());
-    _exit(words.empty() || errno == ENOENT ? 127 : 126);
+    if (words)
+      execvp(argv[0], argv);
+    _exit(!words || errno == ENOENT ? 127 : 126);
   }
   int status = wait_child(pid);
   set_ignore_SIGINT(false);

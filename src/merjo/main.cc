@@ -10,6 +10,9 @@
 int main(int argc, char **argv)
 {
   start_program(argc, argv, segv_cleanup);
+  // Paths that end the process outside exiterr (memory exhaustion) still
+  // stop the comparer and remove the temporary file.
+  atexit(cleanup);
 
   // An empty EDITOR is taken as given: the e commands then report it.
   editor_program = DEFAULT_EDITOR_PROGRAM;

@@ -14,7 +14,8 @@
 #include "engine/engine.h"
 #include "xalloc.h"
 
-namespace {
+namespace
+{
 
 // Cancels provisional lines in one run [start, start + length) of a side's
 // marks, which begins and ends with mark_discard, as far as the run's
@@ -121,7 +122,7 @@ void settle_side(lin n, char *marks)
   }
 }
 
-}  // namespace
+} // namespace
 
 void discard_confusing_lines(input_file sides[2])
 {

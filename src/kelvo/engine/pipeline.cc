@@ -16,7 +16,8 @@
 #include "i18n.h"
 #include "xalloc.h"
 
-namespace {
+namespace
+{
 
 const char *label(const input_file sides[2], int i)
 {
@@ -117,7 +118,7 @@ void print_script_in_style(edit_run *script)
   case style_unset:
     break;
   }
-  abort();  // the options always choose a style before any comparison
+  abort(); // the options always choose a style before any comparison
 }
 
 int compare_lines(file_pair *pair)
@@ -155,7 +156,7 @@ int compare_lines(file_pair *pair)
   return changes;
 }
 
-}  // namespace
+} // namespace
 
 int briefly_report(int changes, input_file sides[2])
 {

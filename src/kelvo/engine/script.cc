@@ -12,8 +12,7 @@
 #include "engine/engine.h"
 #include "xalloc.h"
 
-edit_run *add_change(lin old_line, lin new_line, lin delete_count, lin insert_count,
-                     edit_run *next)
+edit_run *add_change(lin old_line, lin new_line, lin delete_count, lin insert_count, edit_run *next)
 {
   edit_run *run = static_cast<edit_run *>(xmalloc(sizeof *run));
   *run = {next, insert_count, delete_count, old_line, new_line, false};

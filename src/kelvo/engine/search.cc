@@ -14,9 +14,10 @@
 // search allocates nothing.  Only class numbers are compared.
 #include "engine/engine.h"
 
-namespace {
+namespace
+{
 
-constexpr lin snake_limit = 20;  // equal pairs that make a snake "long"
+constexpr lin snake_limit = 20; // equal pairs that make a snake "long"
 constexpr lin heuristic_cost = 200;
 
 lin magnitude(lin v)
@@ -24,7 +25,7 @@ lin magnitude(lin v)
   return v < 0 ? -v : v;
 }
 
-}  // namespace
+} // namespace
 
 lin search_cost_limit(lin diagonals)
 {

@@ -9,7 +9,8 @@
 // stop every scan.  Linear apart from the slides over equal lines.
 #include "engine/engine.h"
 
-namespace {
+namespace
+{
 
 void shift_side(input_file &side, const input_file &other_side)
 {
@@ -75,7 +76,7 @@ void shift_side(input_file &side, const input_file &other_side)
   }
 }
 
-}  // namespace
+} // namespace
 
 void shift_boundaries(input_file sides[2])
 {

@@ -19,7 +19,8 @@
 #include "input.h"
 #include "xalloc.h"
 
-namespace {
+namespace
+{
 
 char *bytes_of(const input_file &file)
 {
@@ -54,11 +55,12 @@ const char **new_line_table(lin slots)
   return static_cast<const char **>(xnmalloc(static_cast<size_t>(slots), sizeof(const char *)));
 }
 
-}  // namespace
+} // namespace
 
 lin guess_lines(lin lines, lin bytes, lin size)
 {
-  uint64_t per_line = lines < 10 ? 32 : static_cast<uint64_t>(bytes) / static_cast<uint64_t>(lines - 1);
+  uint64_t per_line =
+      lines < 10 ? 32 : static_cast<uint64_t>(bytes) / static_cast<uint64_t>(lines - 1);
   if (per_line == 0)
     per_line = 1;
   uint64_t guess = static_cast<uint64_t>(size) / per_line;
@@ -158,7 +160,8 @@ void find_identical_ends(input_file sides[2])
     lin prefix_count = 1;
     while (prefix_count <= context)
       prefix_count *= 2;
-    alloc0 = prefix_count + guess_lines(0, 0, middle0) + std::min(context, guess_lines(0, 0, suffix0));
+    alloc0 =
+        prefix_count + guess_lines(0, 0, middle0) + std::min(context, guess_lines(0, 0, suffix0));
   } else {
     alloc0 = guess_lines(0, 0, L0);
   }
@@ -194,10 +197,10 @@ void find_identical_ends(input_file sides[2])
 
   // Side 1's table, estimated from the prefix's average line length.
   const lin prefix_bytes = f0.prefix_stop - b0;
-  lin alloc1 = static_cast<lin>(static_cast<uint64_t>(kept) +
-                                static_cast<uint64_t>(guess_lines(lines, prefix_bytes, middle1)) +
-                                static_cast<uint64_t>(std::min(
-                                    context, guess_lines(lines, prefix_bytes, suffix1))));
+  lin alloc1 = static_cast<lin>(
+      static_cast<uint64_t>(kept) +
+      static_cast<uint64_t>(guess_lines(lines, prefix_bytes, middle1)) +
+      static_cast<uint64_t>(std::min(context, guess_lines(lines, prefix_bytes, suffix1))));
   if (alloc1 < kept || alloc1 >= INT64_MAX / 8)
     xalloc_die();
   const char **table1 = new_line_table(alloc1);

@@ -21,11 +21,12 @@
 #include "xalloc.h"
 
 const unsigned char prime_offset[64] = {
-    0,  0,  1,  1,  3,  1,  3,  1,  5,  3,  3,  9,  3,  1,  3,  19, 15, 1,  5,   1,  3,  9,
-    3,  15, 3,  39, 5,  39, 57, 3,  35, 1,  5,  9,  41, 31, 5,  25, 45, 7,  87,  21, 11, 57,
-    17, 55, 21, 115, 59, 81, 27, 129, 47, 111, 33, 55, 5, 13, 27, 55, 93, 1, 57, 25};
+    0,  0,  1,  1,   3,  1,  3,  1,   5,  3,   3,  9,  3,  1,  3,  19, 15, 1, 5,  1,  3,  9,
+    3,  15, 3,  39,  5,  39, 57, 3,   35, 1,   5,  9,  41, 31, 5,  25, 45, 7, 87, 21, 11, 57,
+    17, 55, 21, 115, 59, 81, 27, 129, 47, 111, 33, 55, 5,  13, 27, 55, 93, 1, 57, 25};
 
-namespace {
+namespace
+{
 
 struct line_class {
   lin chain_next;
@@ -37,7 +38,7 @@ struct line_class {
 line_class *equivs;
 lin equivs_index;
 lin equivs_alloc;
-lin *buckets;  // addressed from -1
+lin *buckets; // addressed from -1
 uint64_t nbuckets;
 
 bool white_space_byte[256];
@@ -113,7 +114,7 @@ template <ws_mode_t mode, bool fold> const char *hash_line(const char *line, uin
       h = hash_step(h, let_through<fold>(c));
     }
   } else if constexpr (mode == ws_trailing) {
-    const unsigned char *interior = p;  // bytes before it are known not trailing
+    const unsigned char *interior = p; // bytes before it are known not trailing
     while ((c = *p++) != '\n') {
       if (white_space_byte[c] && p > interior && trailing_run(p, &interior)) {
         p = interior + 1;
@@ -172,12 +173,58 @@ void grow_tables(const char ***line_starts, lin origin, lin *allocated, lin **cl
     xalloc_die();
   lin grown = 2 * old - origin;
   const char **base = *line_starts + origin;
-  base = static_cast<const char **>(xnrealloc(base, static_cast<size_t>(grown - origin), sizeof *base));
+  base = static_cast<const char **>(
+      xnrealloc(base, static_cast<size_t>(grown - origin), sizeof *base));
   *line_starts = base - origin;
   if (classes)
-    *classes = static_cast<lin *>(xnrealloc(*classes, static_cast<size_t>(grown), sizeof **classes));
+    *classes =
+        static_cast<lin *>(xnrealloc(*classes, static_cast<size_t>(grown), sizeof **classes));
   *allocated = grown;
 }
+
+// A line hashed ahead of its classing, with its bucket being fetched.
+struct hashed_line {
+  const char *start;
+  size_t length;
+  uint64_t hash;
+  lin *bucket;
+};
+
+// The class of a hashed line: the first record of its chain that it
+// equals, or a new record put at the head of the chain.
+template <ws_mode_t mode, bool fold> lin line_class_of(const hashed_line &l)
+{
+  lin cl;
+  for (cl = *l.bucket; cl; cl = equivs[cl].chain_next) {
+    const line_class &e = equivs[cl];
+    if (e.line_hash != l.hash)
+      continue;
+    if (e.byte_length == l.length) {
+      if (memcmp(e.first_byte, l.start, l.length) == 0)
+        return cl;
+      if ((fold || mode != ws_none) && !lines_differ(e.first_byte, l.start))
+        return cl;
+    } else if (mode != ws_none && !lines_differ(e.first_byte, l.start)) {
+      return cl;
+    }
+  }
+  cl = equivs_index++;
+  if (cl == equivs_alloc) {
+    if (equivs_alloc >= INT64_MAX / 64)
+      xalloc_die();
+    equivs_alloc *= 2;
+    equivs = static_cast<line_class *>(
+        xnrealloc(equivs, static_cast<size_t>(equivs_alloc), sizeof *equivs));
+  }
+  equivs[cl] = {*l.bucket, l.hash, l.start, l.length};
+  *l.bucket = cl;
+  return cl;
+}
+
+// Lines are hashed this many ahead of their classing, so that the random
+// reads of bucket heads and chain records overlap instead of stalling
+// one after the other; the classing order is unchanged.
+constexpr int lines_ahead = 16;
 
 template <ws_mode_t mode, bool fold> void split_and_class(input_file *file)
 {
@@ -185,51 +232,40 @@ template <ws_mode_t mode, bool fold> void split_and_class(input_file *file)
   const char *const suffix = file->suffix_start;
   const char *const end = contents_bytes(*file) + file->contents_used;
   const bool keeps_appended = output_style == style_ed || output_style == style_forward_ed;
-  const bool incomplete_apart = file->lacks_final_newline && !keeps_appended &&
-                                (mode == ws_none || mode == ws_tab_expansion);
+  const bool incomplete_apart =
+      file->lacks_final_newline && !keeps_appended && (mode == ws_none || mode == ws_tab_expansion);
   const char **line_starts = file->line_starts;
   const lin origin = file->line_starts_origin;
   lin allocated = file->line_starts_allocated;
   lin *classes = static_cast<lin *>(xnmalloc(static_cast<size_t>(allocated), sizeof(lin)));
   lin line = 0;
 
-  while (p < suffix) {
-    const char *start = p;
-    uint64_t h;
-    p = hash_line<mode, fold>(p, &h);
-    size_t length = p - 1 - start;
-    lin *bucket = incomplete_apart && p == end ? &buckets[-1] : &buckets[h % nbuckets];
-    lin cl;
-    for (cl = *bucket; cl; cl = equivs[cl].chain_next) {
-      const line_class &e = equivs[cl];
-      if (e.line_hash != h)
-        continue;
-      if (e.byte_length == length) {
-        if (memcmp(e.first_byte, start, length) == 0)
-          break;
-        if ((fold || mode != ws_none) && !lines_differ(e.first_byte, start))
-          break;
-      } else if (mode != ws_none && !lines_differ(e.first_byte, start)) {
-        break;
-      }
-    }
-    if (!cl) {
-      cl = equivs_index++;
-      if (cl == equivs_alloc) {
-        if (equivs_alloc >= INT64_MAX / 64)
-          xalloc_die();
-        equivs_alloc *= 2;
-        equivs = static_cast<line_class *>(
-            xnrealloc(equivs, static_cast<size_t>(equivs_alloc), sizeof *equivs));
-      }
-      equivs[cl] = {*bucket, h, start, length};
-      *bucket = cl;
-    }
+  hashed_line ring[lines_ahead];
+  int pending = 0;
+  auto hash_into = [&](hashed_line &l) {
+    l.start = p;
+    p = hash_line<mode, fold>(p, &l.hash);
+    l.length = p - 1 - l.start;
+    l.bucket = incomplete_apart && p == end ? &buckets[-1] : &buckets[l.hash % nbuckets];
+    __builtin_prefetch(l.bucket);
+  };
+  while (pending < lines_ahead && p < suffix)
+    hash_into(ring[pending++]);
+  for (unsigned next = 0; pending > 0; next = (next + 1) % lines_ahead) {
+    const hashed_line &soon = ring[(next + lines_ahead / 2) % lines_ahead];
+    if (pending > lines_ahead / 2 && *soon.bucket)
+      __builtin_prefetch(&equivs[*soon.bucket]);
+    hashed_line &l = ring[next];
+    lin cl = line_class_of<mode, fold>(l);
     if (line == allocated)
       grow_tables(&line_starts, origin, &allocated, &classes);
-    line_starts[line] = start;
+    line_starts[line] = l.start;
     classes[line] = cl;
     line++;
+    if (p < suffix)
+      hash_into(l);
+    else
+      pending--;
   }
   file->compared_line_count = line;
 
@@ -280,7 +316,7 @@ void load_byte_tables()
   white_space_byte[static_cast<unsigned char>('\n')] = true;
 }
 
-}  // namespace
+} // namespace
 
 void find_and_hash_each_line(input_file *file)
 {

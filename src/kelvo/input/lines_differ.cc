@@ -12,7 +12,8 @@
 
 #include "input.h"
 
-namespace {
+namespace
+{
 
 inline bool is_space(unsigned char c)
 {
@@ -45,7 +46,7 @@ bool only_white_space_left(const unsigned char *p)
   return true;
 }
 
-}  // namespace
+} // namespace
 
 bool lines_differ(const char *line1, const char *line2)
 {

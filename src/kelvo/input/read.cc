@@ -15,7 +15,8 @@
 #include "input.h"
 #include "xalloc.h"
 
-namespace {
+namespace
+{
 
 // Largest buffer size handed to buffer_lcm and the bound of doubling.
 constexpr size_t buffer_limit = (size_t{1} << 63) - 17;
@@ -31,7 +32,7 @@ void resize_contents(input_file *file, size_t size)
   file->contents_allocated = size;
 }
 
-}  // namespace
+} // namespace
 
 void file_block_read(input_file *file, size_t size)
 {

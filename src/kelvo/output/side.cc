@@ -14,7 +14,12 @@
 // Cost: one pass over each line.  Runs of plain printable ASCII are
 // written with one block write per run; only control bytes and
 // multibyte characters are handled one at a time.
+#include <cstdint>
+#include <cstring>
 #include <cwchar>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "output.h"
 #include "side.h"
@@ -44,14 +49,65 @@ struct plain_table {
 };
 constexpr plain_table plain_bytes;
 
+// True when all eight bytes of x are plain, tested a word at a time.
+bool all_plain(uint64_t x)
+{
+  constexpr uint64_t ones = 0x0101010101010101;
+  constexpr uint64_t highs = 0x8080808080808080;
+  auto has_zero = [](uint64_t v) { return (v - ones) & ~v & highs; };
+  return !((x & highs) | ((x - 0x20 * ones) & ~x & highs) | has_zero(x ^ (0x7f * ones)) |
+           has_zero(x ^ (0x24 * ones)) | has_zero(x ^ (0x40 * ones)) | has_zero(x ^ (0x60 * ones)));
+}
+
+// The end of the run of plain bytes that starts at p: sixteen bytes at a
+// time where the vector unit allows, then a word, then byte by byte.
+const char *plain_run_end(const char *p, const char *limit)
+{
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi8(' ');
+  const __m128i del = _mm_set1_epi8(0x7f);
+  const __m128i dollar = _mm_set1_epi8('$');
+  const __m128i at = _mm_set1_epi8('@');
+  const __m128i backquote = _mm_set1_epi8('`');
+  while (16 <= limit - p) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    // Signed: bytes from 0x80 up are below the blank too.
+    __m128i odd = _mm_or_si128(
+        _mm_or_si128(_mm_cmplt_epi8(x, space), _mm_cmpeq_epi8(x, del)),
+        _mm_or_si128(_mm_cmpeq_epi8(x, dollar),
+                     _mm_or_si128(_mm_cmpeq_epi8(x, at), _mm_cmpeq_epi8(x, backquote))));
+    int mask = _mm_movemask_epi8(odd);
+    if (mask != 0)
+      return p + __builtin_ctz(unsigned(mask));
+    p += 16;
+  }
+#endif
+  for (uint64_t x; 8 <= limit - p && (memcpy(&x, p, 8), all_plain(x));)
+    p += 8;
+  while (p < limit && plain_bytes.plain[static_cast<unsigned char>(*p)])
+    p++;
+  return p;
+}
+
+// Writes count copies of a byte from a ready-made block of them.
+void put_run(FILE *out, const char *block, lin block_size, lin count)
+{
+  for (; block_size < count; count -= block_size)
+    fwrite_unlocked(block, 1, size_t(block_size), out);
+  if (0 < count)
+    fwrite_unlocked(block, 1, size_t(count), out);
+}
+
 void put_blanks(FILE *out, lin count)
 {
   static const char blanks[] = "                                ";
-  constexpr lin chunk = sizeof blanks - 1;
-  for (; chunk < count; count -= chunk)
-    fwrite_unlocked(blanks, 1, chunk, out);
-  if (0 < count)
-    fwrite_unlocked(blanks, 1, size_t(count), out);
+  put_run(out, blanks, sizeof blanks - 1, count);
+}
+
+void put_tabs(FILE *out, lin count)
+{
+  static const char tabs[] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+  put_run(out, tabs, sizeof tabs - 1, count);
 }
 
 // a + b for columns, held at LIN_MAX: a huge --tabsize must not overflow.
@@ -71,9 +127,13 @@ lin tab_from_to(lin from, lin to)
 {
   FILE *out = outfile;
   lin col = from;
-  if (!expand_tabs) {
-    for (lin step; col < to && (step = tabsize - col % tabsize) <= to - col; col += step)
-      putc_unlocked('\t', out);
+  if (!expand_tabs && col < to) {
+    lin step = tabsize - col % tabsize; // to the first tab stop after col
+    if (step <= to - col) {
+      lin tabs = 1 + (to - col - step) / tabsize;
+      put_tabs(out, tabs);
+      col += step + (tabs - 1) * tabsize;
+    }
   }
   if (col < to)
     put_blanks(out, to - col);
@@ -93,9 +153,7 @@ lin print_half_line(const char *const *line, lin indent, lin bound)
     unsigned char c = static_cast<unsigned char>(*p);
     if (plain_bytes.plain[c]) {
       const char *run = p;
-      do
-        p++;
-      while (p < limit && plain_bytes.plain[static_cast<unsigned char>(*p)]);
+      p = plain_run_end(p + 1, limit);
       lin length = p - run;
       if (in_position < bound) {
         lin written = length < bound - in_position ? length : bound - in_position;
@@ -180,6 +238,56 @@ lin print_half_line(const char *const *line, lin indent, lin bound)
   return out_position;
 }
 
+// The common row of two equal lines of plain bytes, the bulk of most
+// listings: both columns show the same bytes, so the line is scanned once.
+// Returns false, writing nothing, for any other pair.
+static bool print_plain_common_row(const char *const *left, const char *const *right)
+{
+  const char *start = left[0];
+  const char *limit = left[1];
+  size_t size = size_t(limit - start);
+  if (size != size_t(right[1] - right[0]) || memcmp(start, right[0], size) != 0)
+    return false;
+  const char *end = plain_run_end(start, limit);
+  bool newline = end < limit && *end == '\n';
+  if (end + newline != limit)
+    return false;
+  FILE *out = outfile;
+  lin length = end - start;
+  lin shown = length < merjo_half_width ? length : merjo_half_width;
+  lin column2 = merjo_column2_offset;
+  char row[512];
+  if (length == 0) {
+    if (newline)
+      putc_unlocked('\n', out);
+  } else if (2 * shown + (column2 - shown) + 1 <= lin(sizeof row)) {
+    // The usual row, assembled and written in one block.
+    char *r = row;
+    memcpy(r, start, size_t(shown));
+    r += shown;
+    lin col = shown;
+    if (!expand_tabs) {
+      lin step = tabsize - col % tabsize;
+      for (; step <= column2 - col; step = tabsize)
+        *r++ = '\t', col += step;
+    }
+    for (; col < column2; col++)
+      *r++ = ' ';
+    memcpy(r, right[0], size_t(shown));
+    r += shown;
+    if (newline)
+      *r++ = '\n';
+    fwrite_unlocked(row, 1, size_t(r - row), out);
+  } else {
+    fwrite_unlocked(start, 1, size_t(shown), out);
+    tab_from_to(shown, column2);
+    fwrite_unlocked(right[0], 1, size_t(shown), out);
+    if (newline)
+      putc_unlocked('\n', out);
+  }
+  return true;
+}
+
 void print_1merjo_line(const char *const *left, char mark, const char *const *right)
 {
   FILE *out = outfile;
@@ -188,6 +296,9 @@ void print_1merjo_line(const char *const *left, char mark, const char *const *ri
   bool left_newline = left && ends_with_newline(left);
   bool right_newline = right && ends_with_newline(right);
   lin col = 0;
+
+  if (mark == ' ' && left && right && print_plain_common_row(left, right))
+    return;
 
   if (left)
     col = print_half_line(left, 0, half_width);

@@ -101,6 +101,15 @@ CASES = [
          stdout="*** a\tTue Mar  5 05:00:00 2013\n--- b\tTue Mar  5 05:00:01 2013\n" + STARS
          + "*** 1 ****\n! x\n--- 1 ----\n! y\n",
          status=1),
+    Case("names_are_escaped_labels_are_not", ["kelvo", "-c", "-L", "b\tlabel", "x\ty", "b"],
+         files={"x\ty": File("x\n", mtime=M), "b": File("y\n", mtime=M)},
+         stdout='*** b\tlabel\n--- b\t%s\n' % STAMP + STARS + "*** 1 ****\n! x\n--- 1 ----\n! y\n",
+         status=1),
+    Case("escaped_name_in_the_header", ["kelvo", "-c", "x\ty", "b"],
+         files={"x\ty": File("x\n", mtime=M), "b": File("y\n", mtime=M)},
+         stdout='*** "x\\ty"\t%s\n--- b\t%s\n' % (STAMP, STAMP) + STARS
+         + "*** 1 ****\n! x\n--- 1 ----\n! y\n",
+         status=1),
     Case("identical_files_print_nothing", ["kelvo", "-c", "a", "b"], files=pair("x\n", "x\n")),
     Case("p_function_lines", ["kelvo", "-p", "a", "b"],
          files=pair(lines(P_OLD), lines(P_NEW)),

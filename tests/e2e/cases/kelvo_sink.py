@@ -34,7 +34,8 @@ CASES = [
          stdout=b'kelvo "d1/new file" "d2/new file"\n' + XLIST +
                 b'kelvo "d1/t\\tab" "d2/t\\tab"\n' + XLIST),
     Case("header_name_with_high_byte", ["kelvo", "d1", "d2"], status=1,
-         files={"d1/caf\xe9": b"1\n", "d2/caf\xe9": b"2\n"},
+         # A lone byte 0xE9 in the name (surrogate escape of the file system encoding).
+         files={"d1/caf\udce9": b"1\n", "d2/caf\udce9": b"2\n"},
          stdout=b'kelvo "d1/caf\\351" "d2/caf\\351"\n' + XLIST),
     Case("header_quotes_option_words", ["kelvo", "--tabsize=4", "-r", "d1", "d2"],
          files={"d1/x": b"1\n", "d2/x": b"2\n"}, status=1,

@@ -96,6 +96,15 @@ CASES = [
                     "int main(void)\n{\n  a;\n  b;\n  c;\n  D;\n}\n"),
          stdout=head() + "@@ -3,5 +3,5 @@ int main(void)\n   a;\n   b;\n   c;\n-  d;\n+  D;\n }\n",
          status=1),
+    # The function line lies deep in the identical prefix, far above the
+    # context: the prefix must stay searchable.
+    Case("p_function_line_in_the_identical_prefix", ["kelvo", "-u", "-p", "a", "b"],
+         files=pair("fun(void)\n" + " x\n" * 30 + " y\n", "fun(void)\n" + " x\n" * 30 + " Y\n"),
+         stdout=head() + "@@ -29,4 +29,4 @@ fun(void)\n  x\n  x\n  x\n- y\n+ Y\n", status=1),
+    Case("largest_context_shows_everything", ["kelvo", "-U", "9223372036854775807", "a", "b"],
+         files=pair(nums(12), repl(12, {2: "X\n", 11: "Y\n"})),
+         stdout=head() + "@@ -1,12 +1,12 @@\n 1\n-2\n+X\n" + same(3, 10) + "-11\n+Y\n 12\n",
+         status=1),
     Case("white_space_equal_lines_in_old_form", ["kelvo", "-u", "-w", "a", "b"],
          files=pair("a\nx  y\nb\n", "A\nx y\nb\n"),
          stdout=head() + "@@ -1,3 +1,3 @@\n-a\n+A\n x  y\n b\n", status=1),

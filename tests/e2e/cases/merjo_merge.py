@@ -2,6 +2,7 @@
 comparer that prints a prepared merge-assist listing.  Each row checks
 standard output (display rows and prompts), standard error, the status
 and the merged file."""
+import harness
 from harness import Dir, File
 
 from _merjo_util import FAKE_KELVO, HELP_TEXT, editor, merge_check
@@ -55,6 +56,9 @@ CASES = [
     merge("quit", b"q\n", b"a\n", stdout=SHOWN[0] + b"%", status=2),
     merge("end-of-input-is-quit", b"r\n", b"a\nB\nc\n", stdout=SHOWN[0] + b"%" + SHOWN[1] + b"%",
           status=2),
+    merge("edit-then-end-of-input", b"e\n", b"a\nedited 1\nc\n",
+          stdout=SHOWN[0] + b"%" + SHOWN[1] + b"%", status=2, env=ED_ENV, files=base(**EDITOR),
+          tmp_empty=True),
     merge("end-of-input-inside-a-command", b"r", b"a\n", stdout=SHOWN[0] + b"%", status=2),
     # After s the same hunk is asked again; later common rows are not
     # shown but still copied.
@@ -180,3 +184,53 @@ CASES = [
                 files={"a": b"", "b": b""},
                 stderr=b"merjo: no/out: No such file or directory\n", status=2),
 ]
+
+# Writing the merge over an input would empty it before it is read.
+CASES += [
+    merge_check("output-is-" + which, ["merjo", "-o", target, "a", "b"],
+                files={"a": b"1\n", "b": b"2\n", "l": harness.Symlink("b")},
+                stderr=b"merjo: output file '%s' is also an input file\n" % target.encode(),
+                status=2, extra={"a": b"1\n", "b": b"2\n"})
+    for which, target in [("file1", "a"), ("file2", "./b"), ("link-to-file2", "l")]
+]
+
+# Write failures end the merge with status 2 and the system's reason.
+CASES.append(merge_check("output-device-full", ["merjo", "--kelvo-program=./kelvo", "-o", "/dev/full",
+                                                "a", "b"], stdin=b"r\nr\nr\n", files=base(),
+                         stdout=ALL_SHOWN, stderr=b"merjo: fclose: No space left on device\n",
+                         status=2))
+
+
+def display_device_full(ctx):
+    import os
+    import subprocess
+    harness.make_files(ctx.workdir, base())
+    with open("/dev/full", "wb") as full:
+        proc = subprocess.run(MERJO + ["a", "b"], executable=os.path.join(ctx.bindir, "merjo"),
+                              input=b"r\nr\nr\n", stdout=full, stderr=subprocess.PIPE,
+                              cwd=ctx.workdir, env=ctx.env(), timeout=60)
+    assert (proc.returncode, proc.stderr) == (
+        2, b"merjo: write failed: No space left on device\n"), (proc.returncode, proc.stderr)
+
+
+CASES.append(harness.Check("display-device-full", display_device_full))
+
+
+def closed_standard_input(ctx):
+    """With standard input closed, no input file takes its place: the first
+    prompt meets end of input and the merge stops there."""
+    import os
+    import subprocess
+    # FILE1 outgrows one block, so a command reader on its descriptor would
+    # see its lines.
+    big = b"a\n" + b"x\n" * 40000
+    harness.make_files(ctx.workdir, base(a=big, **{
+        "kelvo.listing": b"i1,1\ni1,1 common a\nc1,1\nc1,1 b|B\n" + b"x\n" * 39999}))
+    proc = subprocess.run(["sh", "-c", 'exec "$0" "$@" <&-', os.path.join(ctx.bindir, "merjo")]
+                          + MERJO[1:] + ["a", "b"], capture_output=True, cwd=ctx.workdir,
+                          env=ctx.env(), timeout=60)
+    assert (proc.returncode, proc.stdout, proc.stderr) == (2, SHOWN[0] + b"%", b""), proc
+    assert ctx.read("out") == b"a\n", ctx.read("out")
+
+
+CASES.append(harness.Check("closed-standard-input", closed_standard_input))

@@ -107,7 +107,70 @@ def interrupt_ignored_from_start(ctx):
     assert ctx.read("out") == b"a\nb\nC\n", ctx.read("out")
 
 
+def quit_ends_busy_comparer(ctx):
+    """After q merjo closes the pipe: a comparer still writing ends by
+    SIGPIPE even when merjo itself was started with SIGPIPE ignored."""
+    env = setup(ctx, kelvo=b"#!/bin/sh\nprintf 'c1,1\\nb|B\\n'\n"
+                           b"while :; do printf 'i0,0\\n'; done\n")
+    proc, w, r = start_merjo(ctx, ARGS, env=env,
+                             preexec=lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN))
+    try:
+        read_until(r, b"b|B\n%")
+        os.write(w, b"q\n")
+        status = finish(proc)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+    assert status == 2, "status %s" % status
+
+
+def signal_while_comparer_busy(ctx):
+    """A termination while merjo waits for the first listing line (the
+    comparer still computing) is acted on at once."""
+    env = setup(ctx, kelvo=b"#!/bin/sh\necho $$ > kelvo.pid\nexec sleep 30\n")
+    proc, _, _ = start_merjo(ctx, ARGS, env=env)
+    try:
+        wait_file(ctx.path("kelvo.pid"))
+        kelvo = int(ctx.read("kelvo.pid"))
+        proc.send_signal(signal.SIGTERM)
+        status = finish(proc, timeout=10)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+    assert status == -signal.SIGTERM, "status %s" % status
+    assert process_ended(kelvo), "comparer child still running"
+
+
+def fault_runs_cleanup(ctx):
+    """The fault guard's action is merjo's clean-up: a fault (here a
+    SIGSEGV sent at the prompt) stops the comparer and removes the
+    temporary file before the report."""
+    if os.environ.get("TESSARY_SANITIZED") == "ON":
+        print("skipped under the sanitizers")  # they own the fault handling
+        return
+    env = setup(ctx)
+    proc, w, r = start_merjo(ctx, ARGS, env=env)
+    try:
+        read_until(r, b"b|B\n%")
+        os.write(w, b"e\n")
+        read_until(r, b" c|C\n%")
+        kelvo = int(ctx.read("kelvo.pid"))
+        proc.send_signal(signal.SIGSEGV)
+        status = finish(proc)
+        rest = os.read(r, 4096)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+    assert status == -signal.SIGSEGV, "status %s" % status
+    assert rest == b"merjo: program error\n", rest
+    assert os.listdir(ctx.path("tmp")) == [], os.listdir(ctx.path("tmp"))
+    assert process_ended(kelvo), "comparer child still running"
+
+
 CASES = [
+    Check("fault-runs-cleanup", fault_runs_cleanup),
+    Check("signal-while-comparer-busy", signal_while_comparer_busy),
+    Check("quit-ends-busy-comparer", quit_ends_busy_comparer),
     Check("sigint-at-prompt", signal_at_prompt(signal.SIGINT)),
     Check("sigterm-at-prompt", signal_at_prompt(signal.SIGTERM)),
     Check("sighup-at-prompt", signal_at_prompt(signal.SIGHUP)),

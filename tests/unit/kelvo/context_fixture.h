@@ -21,15 +21,37 @@ struct run_row {
   lin old_line, new_line, delete_count, insert_count;
 };
 
-// Resets every setting the listings read, so each test states its own.
+// Resets every setting the listings read, so each test states its own,
+// and puts the previous values back afterwards for the other suites.
 class listing_test : public ::testing::Test
 {
 protected:
   listing_side sides[2];
   std::vector<edit_run> runs;
 
+  struct saved_settings {
+    lin context;
+    output_style_t output_style;
+    bool ignore_blank_lines, initial_tab, suppress_blank_empty, expand_tabs;
+    const char *file_label[2];
+    const char *time_format;
+    re_pattern_buffer function_regexp, ignore_regexp;
+    input_file files[2];
+  } saved;
+
   void SetUp() override
   {
+    saved = {context,
+             output_style,
+             ignore_blank_lines,
+             initial_tab,
+             suppress_blank_empty,
+             expand_tabs,
+             {file_label[0], file_label[1]},
+             time_format,
+             function_regexp,
+             ignore_regexp,
+             {files[0], files[1]}};
     context = 3;
     output_style = style_unified;
     ignore_blank_lines = false;
@@ -50,6 +72,19 @@ protected:
       function_regexp.fastmap = nullptr;
       regfree(&function_regexp);
     }
+    context = saved.context;
+    output_style = saved.output_style;
+    ignore_blank_lines = saved.ignore_blank_lines;
+    initial_tab = saved.initial_tab;
+    suppress_blank_empty = saved.suppress_blank_empty;
+    expand_tabs = saved.expand_tabs;
+    file_label[0] = saved.file_label[0];
+    file_label[1] = saved.file_label[1];
+    time_format = saved.time_format;
+    function_regexp = saved.function_regexp;
+    ignore_regexp = saved.ignore_regexp;
+    files[0] = saved.files[0];
+    files[1] = saved.files[1];
   }
 
   // Side `side` holds `text` split after each newline (a last line without

@@ -282,4 +282,17 @@ TEST_F(ContextListing, FileHeaders)
   time_format = "%Y-%m-%d %H:%M:%S.%N %z %Y-%m-%d";
   EXPECT_EQ(capture([&] { print_context_header(files, names, true); }),
             "--- a.txt\t1362477600.123456789\n+++ \"new file\"\t1362477601.000000005\n");
+  // So does a time that local time cannot represent.
+  time_format = "%Y-%m-%d %H:%M:%S.%N %z";
+  files[1].status.st_mtim = {INT64_MAX, 42};
+  EXPECT_EQ(capture([&] { print_context_header(files, names, true); }),
+            "--- a.txt\t2013-03-05 10:00:00.123456789 +0000\n"
+            "+++ \"new file\"\t9223372036854775807.000000042\n");
+}
+
+TEST_F(ContextListing, UnequalGapsStopTheProcess)
+{
+  // Two unchanged old lines but three new ones between the runs.
+  edit_run *s = script({{1, 1, 1, 1}, {4, 5, 1, 1}});
+  EXPECT_DEATH(find_hunk(s), "");
 }

@@ -3,8 +3,10 @@
 // estimates and their growth.
 #include "input_fixture.h"
 
-namespace input_test {
-namespace {
+namespace input_test
+{
+namespace
+{
 
 using EndsTest = InputTest;
 
@@ -30,7 +32,7 @@ struct ends_case {
   std::string side0, side1;
   output_style_t style;
   lin horizon;
-  lin prefix0, prefix1, suffix0, suffix1;  // offsets
+  lin prefix0, prefix1, suffix0, suffix1; // offsets
   lin prefix_lines, compared0, compared1;
 };
 
@@ -50,12 +52,12 @@ TEST_F(EndsTest, WhereTheEndsStop)
       {"longer side first", "a\nb\nc\n", "a\nb\n", style_normal, 0, 4, 4, 6, 4, 2, 1, 0},
       {"suffix stops at the prefix", "a\na\n", "a\n", style_normal, 0, 2, 2, 4, 2, 1, 1, 0},
       {"inserted first line", "a\n", "b\na\n", style_normal, 0, 0, 0, 0, 2, 0, 0, 1},
-      {"horizon on both ends", "1\n2\n3\nx\n4\n5\n", "1\n2\n3\ny\n4\n5\n", style_normal, 1, 4, 4, 10,
-       10, 2, 3, 3},
+      {"horizon on both ends", "1\n2\n3\nx\n4\n5\n", "1\n2\n3\ny\n4\n5\n", style_normal, 1, 4, 4,
+       10, 10, 2, 3, 3},
       {"empty against text", "", "a\n", style_normal, 0, 0, 0, 0, 2, 0, 0, 1},
       {"both empty", "", "", style_normal, 0, 0, 0, 0, 0, 0, 0, 0},
-      {"word-sized common run", "0123456789abcdefX\n", "0123456789abcdefY\n", style_normal, 0, 0,
-       0, 18, 18, 0, 1, 1},
+      {"word-sized common run", "0123456789abcdefX\n", "0123456789abcdefY\n", style_normal, 0, 0, 0,
+       18, 18, 0, 1, 1},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -85,7 +87,7 @@ TEST_F(EndsTest, AppendedNewlineIsNotPartOfTheLine)
   EXPECT_EQ(line(*a, 0), "b");
   EXPECT_EQ(line(*b, 0), "b\n");
   EXPECT_NE(classes(*a), classes(*b));
-  EXPECT_EQ(a->line_starts[-1], contents_bytes(*a));  // the prefix line, for context
+  EXPECT_EQ(a->line_starts[-1], contents_bytes(*a)); // the prefix line, for context
 
   // Both lacking: the suffix line ends without the appended newline,
   // except in ed output, where it keeps it.
@@ -120,7 +122,6 @@ TEST_F(EndsTest, SuffixLinesKnownForContext)
       EXPECT_EQ(line(*b, i), numbered("s", i));
   }
 }
-
 
 TEST_F(EndsTest, PrefixLinesKeptForContext)
 {
@@ -189,18 +190,18 @@ TEST(GuessLines, Estimates)
     lin lines, bytes, size, guess;
   };
   const guess_case cases[] = {
-      {0, 0, 0, 6},          // at least one line
-      {0, 0, 320, 15},       // 32 bytes a line by default
-      {9, 9, 320, 15},       // still the default below 10 lines
-      {11, 100, 1000, 105},  // 10 bytes a line
-      {10, 9, 1000, 1005},   // one byte a line
+      {0, 0, 0, 6},         // at least one line
+      {0, 0, 320, 15},      // 32 bytes a line by default
+      {9, 9, 320, 15},      // still the default below 10 lines
+      {11, 100, 1000, 105}, // 10 bytes a line
+      {10, 9, 1000, 1005},  // one byte a line
       {0, 0, INT64_MAX, INT64_MAX / 32 + 5},
-      {10, 9, INT64_MAX, INT64_MAX / 17 - 5 + 5},  // capped
+      {10, 9, INT64_MAX, INT64_MAX / 17 - 5 + 5}, // capped
   };
   for (const auto &c : cases)
     EXPECT_EQ(guess_lines(c.lines, c.bytes, c.size), c.guess)
         << c.lines << " " << c.bytes << " " << c.size;
 }
 
-}  // namespace
-}  // namespace input_test
+} // namespace
+} // namespace input_test

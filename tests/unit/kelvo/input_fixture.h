@@ -3,8 +3,8 @@
 // their completed defaults, and readers of the resulting line tables.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <csignal>
+#include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,7 +17,8 @@
 #include "diag.h"
 #include "input/input.h"
 
-namespace input_test {
+namespace input_test
+{
 
 inline std::string bytes(const input_file &f)
 {
@@ -153,4 +154,4 @@ private:
   }
 };
 
-}  // namespace input_test
+} // namespace input_test

@@ -14,8 +14,10 @@
   abort();
 }
 
-namespace input_test {
-namespace {
+namespace input_test
+{
+namespace
+{
 
 using ReadTest = InputTest;
 
@@ -45,7 +47,7 @@ TEST_F(ReadTest, PrepareText)
     for (bool pipe_side : {false, true}) {
       input_file *f = pipe_side ? piped(c.data) : regular(c.data);
       EXPECT_FALSE(sip(f, true));
-      EXPECT_EQ(f->contents_used, 0u);  // nothing read with the test skipped
+      EXPECT_EQ(f->contents_used, 0u); // nothing read with the test skipped
       slurp(f);
       prepare_text(f);
       EXPECT_EQ(bytes(*f), c.expected);
@@ -95,7 +97,7 @@ TEST_F(ReadTest, BinarySideZeroLeavesSideOneUnread)
 
   input_file *c = regular("c\n");
   input_file *d = regular("d\n");
-  EXPECT_TRUE(read_pair(c, d, true));  // the caller's request: nothing read
+  EXPECT_TRUE(read_pair(c, d, true)); // the caller's request: nothing read
   EXPECT_EQ(c->contents_used, 0u);
   EXPECT_EQ(d->contents_used, 0u);
 }
@@ -184,5 +186,5 @@ TEST_F(ReadTest, HugeStatusSizeIsMemoryExhausted)
   EXPECT_EXIT(slurp(f), ::testing::ExitedWithCode(2), "memory exhausted");
 }
 
-}  // namespace
-}  // namespace input_test
+} // namespace
+} // namespace input_test

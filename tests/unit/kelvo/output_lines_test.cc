@@ -116,3 +116,31 @@ TEST(OutputRange, TranslatesIndexes)
 }
 
 } // namespace
+
+namespace
+{
+
+// Counts the writes that reach an unbuffered stream.
+ssize_t count_write(void *cookie, const char *, size_t size)
+{
+  ++*static_cast<int *>(cookie);
+  return static_cast<ssize_t>(size);
+}
+
+TEST(OutputLine, UnexpandedLineIsOneWrite)
+{
+  reset_output_settings();
+  int writes = 0;
+  cookie_io_functions_t io{};
+  io.write = count_write;
+  outfile = fopencookie(&writes, "w", io);
+  setvbuf(outfile, nullptr, _IONBF, 0);
+  std::string line(100000, 'x');
+  line += "\ta\tb\n";
+  output_1_line(line.data(), line.data() + line.size(), nullptr, nullptr);
+  EXPECT_EQ(writes, 1);
+  fclose(outfile);
+  outfile = nullptr;
+}
+
+} // namespace

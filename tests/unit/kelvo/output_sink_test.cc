@@ -2,6 +2,7 @@
 // message queue and the pager child with each way it can fail.
 #include "output_fixture.h"
 
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -231,5 +232,33 @@ INSTANTIATE_TEST_SUITE_P(
                       "subsidiary program '@' failed (exit status 3)"},
         pager_failure{"Signal", "kill -9 $$", nullptr, "subsidiary program '@' failed\n"}),
     [](const testing::TestParamInfo<pager_failure> &info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace
+{
+
+// A pager that leaves without reading: with SIGPIPE ignored the writes
+// fail, and the pair's end reports it instead of passing for success.
+TEST(OutputPager, WriteErrorOnPipeIsFatal)
+{
+  pager_dir dir;
+  std::string pager = dir.script("pager", "exec 0<&-; exit 0");
+  EXPECT_EXIT(
+      {
+        reset_output_settings();
+        signal(SIGPIPE, SIG_IGN);
+        pr_program = pager.c_str();
+        paginate = true;
+        setup_output("a", "b", false);
+        begin_output();
+        std::string block(1 << 16, 'x');
+        for (int i = 0; i < 64; i++)
+          fwrite(block.data(), 1, block.size(), outfile);
+        finish_output();
+        exit(0);
+      },
+      testing::ExitedWithCode(2), ": write failed\n");
+}
 
 } // namespace

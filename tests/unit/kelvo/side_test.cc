@@ -135,6 +135,20 @@ TEST(SideRow, LaysOutColumnsAndGutter)
       {"abc", '|', "xyz", false, "abc" + std::string(7, '\t') + "      |\txyz"},
       {"abc\n", '(', nullptr, false, "abc" + std::string(7, '\t') + "      (\n"},
       {nullptr, ')', "xyz\n", false, std::string(7, '\t') + "      )\txyz\n"},
+      // Common rows of equal lines, with bytes past the first sixteen
+      // that are not plain, and common rows of lines that differ.
+      {"0123456789abcdefg\tX\n", ' ', "0123456789abcdefg\tX\n", false,
+       "0123456789abcdefg\tX" + std::string(5, '\t') + "0123456789abcdefg\tX\n"},
+      {"0123456789abcdefgh$x\n", ' ', "0123456789abcdefgh$x\n", false,
+       "0123456789abcdefgh$x" + std::string(6, '\t') + "0123456789abcdefgh$x\n"},
+      {"0123456789abcdefghijk\200\n", ' ', "0123456789abcdefghijk\200\n", false,
+       "0123456789abcdefghijk\200" + std::string(6, '\t') + "0123456789abcdefghijk\200\n"},
+      {"abc\n", ' ', "abd\n", false, "abc" + tabs8 + "abd\n"},
+      {"abc", ' ', "abc", false, "abc" + tabs8 + "abc"},
+      {"0123456789012345678901234567890123456789012345678901234567890123\n", ' ',
+       "0123456789012345678901234567890123456789012345678901234567890123\n", false,
+       "0123456789012345678901234567890123456789012345678901234567890\t"
+       "0123456789012345678901234567890123456789012345678901234567890\n"},
       // An empty right line writes nothing after the mark.
       {"abc\n", '|', "\n", false, "abc" + std::string(7, '\t') + "      |\n"},
       {"\n", ' ', "\n", false, "\n"},

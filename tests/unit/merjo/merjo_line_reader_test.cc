@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -111,8 +112,12 @@ TEST(MerjoExpandName, Table)
       {"f", false, "g", "f"},   {"d", true, "x/y/b", "d/b"}, {"d/", true, "b", "d/b"},
       {"/", true, "x/b", "/b"}, {"d", true, "b//", "d/b"},
   };
-  for (const row &r : rows)
-    EXPECT_STREQ(expand_name(r.name, r.is_dir, r.other), r.want) << r.name << " " << r.other;
+  for (const row &r : rows) {
+    const char *got = expand_name(r.name, r.is_dir, r.other);
+    EXPECT_STREQ(got, r.want) << r.name << " " << r.other;
+    if (got != r.name)
+      free(const_cast<char *>(got));
+  }
 }
 
 TEST(MerjoOptions, ShortLetters)

@@ -1,0 +1,123 @@
+"""kelvo's two-file pipeline: binary files, changes that do not count under
+-B and -I, the change list order of ed scripts, the missing-newline
+diagnostic of ed-style output, and an ed round trip over generated files."""
+import random
+import subprocess
+
+from harness import Case, Check
+
+BIN_A = b"\0abc\n" * 3
+BIN_B = b"\0abd\n" * 3
+
+CASES = [
+    # Binary path.
+    Case("binary_identical", ["kelvo", "a", "b"], files={"a": BIN_A, "b": BIN_A}),
+    Case("binary_same_size_differ", ["kelvo", "a", "b"], files={"a": BIN_A, "b": BIN_B},
+         stdout="Binary files a and b differ\n", status=2),
+    Case("binary_sizes_differ", ["kelvo", "a", "b"], files={"a": BIN_A, "b": BIN_A + b"x"},
+         stdout="Binary files a and b differ\n", status=2),
+    Case("binary_brief", ["kelvo", "--brief", "a", "b"], files={"a": BIN_A, "b": BIN_B},
+         stdout="Files a and b differ\n", status=1),
+    Case("binary_labels", ["kelvo", "--label=OLD", "--label=NEW", "a", "b"],
+         files={"a": BIN_A, "b": BIN_B}, stdout="Binary files OLD and NEW differ\n", status=2),
+    Case("brief_labels", ["kelvo", "-q", "--label", "OLD", "--label", "NEW", "a", "b"],
+         files={"a": "x\n", "b": "y\n"}, stdout="Files OLD and NEW differ\n", status=1),
+    # A pipe is not a regular file: the blocks are compared, not the sizes.
+    Case("binary_pipe_against_file", ["kelvo", "-", "b"], files={"b": BIN_A * 5000},
+         stdin=BIN_A * 5000),
+    Case("binary_pipe_against_file_differs", ["kelvo", "-", "b"], files={"b": BIN_A * 5000},
+         stdin=BIN_A * 4999 + BIN_B, stdout="Binary files - and b differ\n", status=2),
+    # Larger than any block: the loop runs several rounds; the difference
+    # is in the last one.
+    Case("binary_many_blocks", ["kelvo", "a", "b"],
+         files={"a": b"\0" * 300000 + b"a", "b": b"\0" * 300000 + b"b"},
+         stdout="Binary files a and b differ\n", status=2),
+    Case("binary_against_absent", ["kelvo", "-N", "a", "gone"], files={"a": BIN_A},
+         stdout="Binary files a and gone differ\n", status=2),
+    Case("text_option_compares_lines", ["kelvo", "-a", "a", "b"],
+         files={"a": b"x\n\0\n", "b": b"y\n\0\n"}, stdout=b"1c1\n< x\n---\n> y\n", status=1),
+    # The same file twice.
+    Case("same_file_twice", ["kelvo", "a", "a"], files={"a": "one\ntwo\n"}),
+    # Changes that do not count.
+    Case("blank_lines_ignored", ["kelvo", "-B", "a", "b"],
+         files={"a": "x\n\n\ny\n", "b": "x\ny\n"}),
+    Case("blank_lines_ignored_unified", ["kelvo", "-B", "-u", "a", "b"],
+         files={"a": "x\n\n\ny\n", "b": "x\ny\n"}),
+    Case("blank_lines_counted", ["kelvo", "a", "b"], files={"a": "x\n\ny\n", "b": "x\ny\n"},
+         stdout="2d1\n< \n", status=1),
+    Case("matching_lines_ignored", ["kelvo", "-I", "^#", "a", "b"],
+         files={"a": "#one\nk\n", "b": "#two\nk\n"}),
+    Case("matching_lines_brief", ["kelvo", "-q", "-I", "^#", "a", "b"],
+         files={"a": "#one\nk\n", "b": "#two\nk\n"}),
+    # The first run is ignorable, the second is not: status 1 and the
+    # printer sees both runs (the normal listing leaves out the first).
+    Case("second_run_counts", ["kelvo", "-B", "a", "b"],
+         files={"a": "a\n\nb\nc\nd\ne\n", "b": "a\nb\nc\nd\nE\n"},
+         stdout="6c5\n< e\n---\n> E\n", status=1),
+    # ed scripts list the changes last first.
+    Case("ed_descending", ["kelvo", "-e", "a", "b"],
+         files={"a": "1\n2\n3\n4\n", "b": "1\nX\n3\nY\n"}, stdout="4c\nY\n.\n2c\nX\n.\n",
+         status=1),
+    Case("forward_ed_ascending", ["kelvo", "-f", "a", "b"],
+         files={"a": "1\n2\n3\n4\n", "b": "1\nX\n3\nY\n"}, stdout="c2\nX\n.\nc4\nY\n.\n",
+         status=1),
+    # ed-style output completes a missing last newline and says so.
+    Case("ed_old_lacks_newline", ["kelvo", "-e", "a", "b"],
+         files={"a": "a\nb", "b": "a\nc\n"}, stdout="2c\nc\n.\n",
+         stderr="kelvo: a: No newline at end of file\n", status=2),
+    Case("ed_both_lack_newline", ["kelvo", "-e", "--label=L0", "--label=L1", "a", "b"],
+         files={"a": "a\nb", "b": "a\nc"}, stdout="2c\nc\n.\n",
+         stderr="kelvo: L0: No newline at end of file\nkelvo: L1: No newline at end of file\n",
+         status=2),
+    Case("forward_ed_new_lacks_newline", ["kelvo", "-f", "a", "b"],
+         files={"a": "a\nb\n", "b": "a\nc"}, stdout="c2\nc\n.\n",
+         stderr="kelvo: b: No newline at end of file\n", status=2),
+    Case("normal_lacking_newline_no_diagnostic", ["kelvo", "a", "b"],
+         files={"a": "a\nb", "b": "a\nb"}),
+]
+
+
+def _edit(rng, lines):
+    out = list(lines)
+    for _ in range(rng.randrange(0, 12)):
+        at = rng.randrange(0, len(out) + 1)
+        op = rng.randrange(3)
+        word = "%s\n" % rng.choice("abcdefgh")
+        if op == 0 and at < len(out):
+            del out[at]
+        elif op == 1:
+            out.insert(at, word)
+        elif at < len(out):
+            out[at] = word
+    return out
+
+
+def _ed_round_trip(ctx, corrupt):
+    rng = random.Random(20261220)
+    for round_no in range(60):
+        old = ["%s\n" % rng.choice("abcdefgh") for _ in range(rng.randrange(0, 30))]
+        new = _edit(rng, old)
+        ctx.write("old", "".join(old).encode())
+        ctx.write("new", "".join(new).encode())
+        status, script, err = ctx.run(["kelvo", "-e", "old", "new"])
+        assert status == (1 if old != new else 0), (status, err)
+        if corrupt and script:
+            script = b"\n".join(script.split(b"\n")[1:])
+        subprocess.run(["ed", "-s", ctx.path("old")], input=script + b"w\nq\n",
+                       capture_output=True, check=False)
+        if ctx.read("old") != "".join(new).encode():
+            raise AssertionError("round %d: ed script does not rebuild the new file" % round_no)
+
+
+def _ed_round_trip_corrupted(ctx):
+    try:
+        _ed_round_trip(ctx, corrupt=True)
+    except AssertionError:
+        return
+    raise AssertionError("a corrupted ed script went unnoticed")
+
+
+CASES += [
+    Check("ed_round_trip", lambda ctx: _ed_round_trip(ctx, corrupt=False)),
+    Check("ed_round_trip_corrupted_is_caught", _ed_round_trip_corrupted),
+]

@@ -1,0 +1,231 @@
+// The edit-script search against a naive longest-common-subsequence
+// reference on random inputs, plus a table of hand-checked cases.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+
+#include "engine_fixture.h"
+
+namespace
+{
+
+// Runs compareseq alone: every line kept, nothing slid afterwards.
+void run_search(engine_pair &p, bool want_minimal, bool heuristic)
+{
+  p.own_marks();
+  std::vector<lin> real[2];
+  for (int f = 0; f < 2; ++f) {
+    real[f].resize(p.classes[f].size());
+    std::iota(real[f].begin(), real[f].end(), 0);
+    p.sides[f].kept_classes = p.classes[f].data();
+    p.sides[f].kept_to_real = real[f].data();
+    p.sides[f].kept_count = p.sides[f].compared_line_count;
+  }
+  const lin k0 = p.sides[0].kept_count, k1 = p.sides[1].kept_count;
+  const lin D = k0 + k1 + 3;
+  std::vector<lin> reach(2 * static_cast<size_t>(D));
+  search_context context{p.classes[0].data(),       p.classes[1].data(), reach.data() + k1 + 1,
+                         reach.data() + D + k1 + 1, heuristic,           search_cost_limit(D)};
+  files[0] = p.sides[0];
+  files[1] = p.sides[1];
+  EXPECT_FALSE(compareseq(0, k0, 0, k1, want_minimal, &context));
+  for (int f = 0; f < 2; ++f) {
+    p.sides[f].kept_classes = nullptr;
+    p.sides[f].kept_to_real = nullptr;
+  }
+}
+
+// Insertions plus deletions of a shortest edit script.
+lin edit_distance(const std::vector<lin> &a, const std::vector<lin> &b)
+{
+  std::vector<lin> row(b.size() + 1, 0), prev(b.size() + 1, 0);
+  for (size_t i = 1; i <= a.size(); ++i) {
+    for (size_t j = 1; j <= b.size(); ++j)
+      row[j] = a[i - 1] == b[j - 1] ? prev[j - 1] + 1 : std::max(prev[j], row[j - 1]);
+    std::swap(row, prev);
+  }
+  return static_cast<lin>(a.size() + b.size()) - 2 * prev[b.size()];
+}
+
+// Empty when the marks leave equal sequences on both sides and, if
+// distance >= 0, mark exactly that many lines.
+std::string check_marks(const engine_pair &p, lin distance)
+{
+  std::vector<lin> rest[2];
+  for (int f = 0; f < 2; ++f)
+    for (lin i = 0; i < p.sides[f].compared_line_count; ++i)
+      if (!p.sides[f].change_marks[i])
+        rest[f].push_back(p.classes[f][i]);
+  if (rest[0] != rest[1])
+    return "unmarked lines differ";
+  if (distance >= 0 && p.marked() != distance)
+    return "marked " + std::to_string(p.marked()) + ", distance " + std::to_string(distance);
+  return "";
+}
+
+// A sequence and an edited copy; no class occurs more than five times on
+// either side.
+void random_pair(std::mt19937 &rng, size_t length, lin alphabet, int edits, std::vector<lin> &a,
+                 std::vector<lin> &b)
+{
+  auto fits = [](const std::vector<lin> &v, lin c) {
+    return std::count(v.begin(), v.end(), c) < 5;
+  };
+  std::uniform_int_distribution<lin> pick(1, alphabet);
+  a.clear();
+  length = std::min(length, static_cast<size_t>(5 * alphabet));
+  while (a.size() < length) {
+    lin c = pick(rng);
+    if (fits(a, c))
+      a.push_back(c);
+  }
+  b = a;
+  for (int e = 0; e < edits; ++e) {
+    size_t at = b.empty() ? 0 : rng() % (b.size() + 1);
+    lin c = pick(rng);
+    switch (rng() % 3) {
+    case 0:
+      if (at < b.size())
+        b.erase(b.begin() + static_cast<long>(at));
+      break;
+    case 1:
+      if (fits(b, c))
+        b.insert(b.begin() + static_cast<long>(at), c);
+      break;
+    default:
+      if (at < b.size() && fits(b, c))
+        b[at] = c;
+    }
+  }
+}
+
+struct search_case {
+  const char *name;
+  const char *old_lines;
+  const char *new_lines;
+  const char *old_marks;
+  const char *new_marks;
+};
+
+class engine_search_table : public ::testing::TestWithParam<search_case>
+{
+};
+
+TEST_P(engine_search_table, marks)
+{
+  const search_case &c = GetParam();
+  for (bool want_minimal : {false, true}) {
+    engine_pair p(c.old_lines, c.new_lines);
+    run_search(p, want_minimal, false);
+    EXPECT_EQ(p.marks(0), c.old_marks) << "minimal " << want_minimal;
+    EXPECT_EQ(p.marks(1), c.new_marks) << "minimal " << want_minimal;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, engine_search_table,
+    ::testing::Values(search_case{"both_empty", "", "", "", ""},
+                      search_case{"old_empty", "", "abc", "", "111"},
+                      search_case{"new_empty", "abc", "", "111", ""},
+                      search_case{"equal", "abcde", "abcde", "00000", "00000"},
+                      search_case{"middle_changed", "abc", "axc", "010", "010"},
+                      search_case{"all_different", "abcd", "wxyz", "1111", "1111"},
+                      search_case{"insert_at_end", "ab", "abcd", "00", "0011"},
+                      search_case{"delete_at_start", "xyab", "ab", "1100", "00"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(engine_search, minimal_matches_edit_distance)
+{
+  std::mt19937 rng(20261220);
+  std::vector<lin> a, b;
+  for (int round = 0; round < 2000; ++round) {
+    random_pair(rng, rng() % 60, 1 + rng() % 30, static_cast<int>(rng() % 25), a, b);
+    engine_pair p(a, b);
+    run_search(p, true, false);
+    ASSERT_EQ(check_marks(p, edit_distance(a, b)), "") << "round " << round;
+  }
+}
+
+// The whole line stage (discarding, search, shifting) without minimal
+// still finds a shortest script when the distance is below the cost limit
+// and no line is common enough to be set aside.
+TEST(engine_search, whole_engine_is_minimal_below_cost_limit)
+{
+  engine_settings settings(false, false);
+  std::mt19937 rng(7);
+  std::vector<lin> a, b;
+  for (int round = 0; round < 600; ++round) {
+    const bool large = round % 20 == 0;
+    random_pair(rng, large ? 1500 : rng() % 100, large ? 600 : 1 + rng() % 40,
+                static_cast<int>(large ? 150 : rng() % 40), a, b);
+    engine_pair p(a, b);
+    mark_changes(p.sides);
+    ASSERT_EQ(check_marks(p, edit_distance(a, b)), "") << "round " << round;
+    release_change_marks(p.sides);
+  }
+}
+
+// The reference check must be able to fail: one flipped mark is caught.
+TEST(engine_search, corrupted_run_is_caught)
+{
+  std::mt19937 rng(11);
+  std::vector<lin> a, b;
+  random_pair(rng, 40, 20, 10, a, b);
+  engine_pair p(a, b);
+  run_search(p, true, false);
+  ASSERT_EQ(check_marks(p, edit_distance(a, b)), "");
+  p.sides[1].change_marks[3] ^= 1;
+  EXPECT_NE(check_marks(p, edit_distance(a, b)), "");
+}
+
+// Past the cost limit and with the snake heuristic the script is no
+// longer shortest but must still be a valid edit script.
+TEST(engine_search, shortcuts_give_valid_scripts)
+{
+  std::mt19937 rng(3);
+  struct shape {
+    size_t length;
+    lin alphabet;
+    int edits;
+    bool heuristic;
+  };
+  for (const shape s : {shape{3000, 8, 0, false}, shape{3000, 8, 0, true},
+                        shape{6000, 4000, 400, true}, shape{6000, 4000, 400, false}}) {
+    std::vector<lin> a, b;
+    if (s.edits == 0) {
+      // Two unrelated sequences over a small alphabet: a large distance.
+      std::uniform_int_distribution<lin> pick(1, s.alphabet);
+      a.resize(s.length);
+      b.resize(s.length);
+      for (auto &c : a)
+        c = pick(rng);
+      for (auto &c : b)
+        c = pick(rng);
+    } else {
+      random_pair(rng, s.length, s.alphabet, s.edits, a, b);
+    }
+    // Reversed, the forward and backward searches swap their roles.
+    for (bool reversed : {false, true}) {
+      if (reversed) {
+        std::reverse(a.begin(), a.end());
+        std::reverse(b.begin(), b.end());
+      }
+      engine_pair p(a, b);
+      run_search(p, false, s.heuristic);
+      EXPECT_EQ(check_marks(p, -1), "");
+      EXPECT_GE(p.marked(), edit_distance(a, b));
+    }
+  }
+}
+
+TEST(engine_search, cost_limit_grows_with_square_root)
+{
+  const std::pair<lin, lin> rows[] = {{0, 256},     {3, 256},        {65535, 256},
+                                      {65536, 512}, {1 << 20, 2048}, {(1 << 20) - 1, 1024}};
+  for (auto [diagonals, limit] : rows)
+    EXPECT_EQ(search_cost_limit(diagonals), limit) << diagonals;
+}
+
+} // namespace

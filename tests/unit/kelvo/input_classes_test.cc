@@ -1,0 +1,280 @@
+// Line classes under every white-space mode and ignore_case, incomplete
+// last lines (bucket -1), lines_differ on its own, and the prime table of
+// the bucket counts.
+#include "input_fixture.h"
+
+namespace input_test
+{
+namespace
+{
+
+using ClassesTest = InputTest;
+
+struct classes_case {
+  const char *name;
+  ws_mode_t mode;
+  bool fold;
+  lin tabs;
+  std::string side0, side1;
+  std::vector<lin> classes0, classes1;
+  output_style_t style = style_normal;
+};
+
+TEST_F(ClassesTest, ClassNumbers)
+{
+  const classes_case cases[] = {
+      {"exact", ws_none, false, 8, "a\nb\na\n", "b\nc\n", {1, 2, 1}, {2, 3}},
+      {"case", ws_none, true, 8, "ABC\nabc\nAbD\n", "abd\na\n", {1, 1, 2}, {2, 3}},
+      {"all space", ws_all, false, 8, "a b\nab\n a\tb \na\n", "a  b\nba\n", {1, 1, 1, 2}, {1, 3}},
+      {"space change",
+       ws_space_change,
+       false,
+       8,
+       "a  b\na b\na\tb\nab\na \na\n",
+       " a b\na b  \nA b\n",
+       {1, 1, 1, 2, 3, 3},
+       {4, 1, 5}},
+      {"space change and case", ws_space_change, true, 8, "A  B\n", "a b\n", {1}, {1}},
+      {"trailing",
+       ws_trailing,
+       false,
+       8,
+       "a \na\na \t\na\r\n a\na b\na  b\n",
+       "a b \t\n",
+       {1, 1, 1, 1, 2, 3, 4},
+       {3}},
+      {"tab expansion",
+       ws_tab_expansion,
+       false,
+       8,
+       "\tx\n        x\n \tx\n\t x\n       \tx\n",
+       "x\ty\nx       y\n",
+       {1, 1, 1, 2, 1},
+       {3, 3}},
+      {"tab expansion by 4",
+       ws_tab_expansion,
+       false,
+       4,
+       "\tx\n    x\n  \tx\n        x\n",
+       "",
+       {1, 1, 1, 2},
+       {}},
+      {"tab expansion, huge tab size",
+       ws_tab_expansion,
+       false,
+       INT64_MAX,
+       "\tx\n \tx\n",
+       "\t\t\t\t\t\t\t\t\t\t\tx\n",
+       {1, 1},
+       {2}},
+      // With trailing space dropped too, a blank against a tab followed by
+      // more text is a difference although both reach the same column.
+      {"tab expansion alone",
+       ws_tab_expansion,
+       false,
+       8,
+       "\tx\n        x\n\tx \t\n \tx\nx\t\n",
+       "x\n",
+       {1, 1, 2, 1, 3},
+       {4}},
+      {"tab expansion and trailing",
+       ws_tab_and_trailing,
+       false,
+       8,
+       "\tx\n        x\n\tx \t\n \tx\nx\t\n",
+       "x\n",
+       {1, 2, 1, 3, 4},
+       {4}},
+      // Incomplete last lines.
+      {"both incomplete", ws_none, false, 8, "x\nb", "y\nb", {1, 2}, {3, 2}},
+      {"one incomplete", ws_none, false, 8, "b\nb", "b\nb\n", {1, 2}, {1, 1}},
+      {"one incomplete, ed", ws_none, false, 8, "b\nb", "b\nb\n", {1, 1}, {1, 1}, style_ed},
+      {"one incomplete, tab expansion",
+       ws_tab_expansion,
+       false,
+       8,
+       "b\nb",
+       "b\nb\n",
+       {1, 2},
+       {1, 1}},
+      {"one incomplete, case", ws_none, true, 8, "b\nB", "b\nb\n", {1, 2}, {1, 1}},
+      {"one incomplete, trailing", ws_trailing, false, 8, "b\nb", "b\nb\n", {1, 1}, {1, 1}},
+      {"one incomplete, space change", ws_space_change, false, 8, "b\nb", "b\nb\n", {1, 1}, {1, 1}},
+      {"one incomplete, all space", ws_all, false, 8, "b\nb", "b\nb\n", {1, 1}, {1, 1}},
+      {"zero bytes are text",
+       ws_none,
+       false,
+       8,
+       std::string("\0\n\0\0\n", 5),
+       std::string("\0\0\n", 3),
+       {1, 2},
+       {2}},
+  };
+  horizon_lines = INT64_MAX; // everything is compared
+  text = true;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ignore_white_space = c.mode;
+    ignore_case = c.fold;
+    tabsize = c.tabs;
+    output_style = c.style;
+    input_file *a = regular(c.side0);
+    input_file *b = regular(c.side1);
+    ASSERT_FALSE(read_pair(a, b));
+    EXPECT_EQ(classes(*a), c.classes0);
+    EXPECT_EQ(classes(*b), c.classes1);
+    lin limit = 1;
+    for (const auto *v : {&c.classes0, &c.classes1})
+      for (lin k : *v)
+        limit = std::max(limit, k + 1);
+    EXPECT_EQ(a->class_limit, limit);
+    EXPECT_EQ(b->class_limit, limit);
+  }
+}
+
+TEST_F(ClassesTest, IdenticalFilesHashNothing)
+{
+  input_file *a = regular("p\nq\n");
+  input_file *b = regular("p\nq\n");
+  ASSERT_FALSE(read_pair(a, b));
+  EXPECT_EQ(a->compared_line_count, 0);
+  EXPECT_EQ(b->compared_line_count, 0);
+  EXPECT_EQ(a->class_limit, 1);
+}
+
+TEST_F(ClassesTest, ManyClassesOutgrowTheTable)
+{
+  // More distinct lines than the first estimate of the class table.
+  std::string side0, side1;
+  for (int i = 0; i < 3000; i++) {
+    side0 += std::to_string(i);
+    side0 += '\n';
+    side1 += std::to_string(i + 1500);
+    side1 += '\n';
+  }
+  horizon_lines = INT64_MAX;
+  input_file *a = regular(side0);
+  input_file *b = regular(side1);
+  ASSERT_FALSE(read_pair(a, b));
+  for (lin i = 0; i < 3000; i++) {
+    ASSERT_EQ(a->line_classes[i], i + 1);
+    ASSERT_EQ(b->line_classes[i], i < 1500 ? i + 1501 : i + 3001 - 1500);
+  }
+  EXPECT_EQ(a->class_limit, 4501);
+}
+
+struct differ_case {
+  ws_mode_t mode;
+  bool fold;
+  lin tabs;
+  const char *line1, *line2;
+  bool differ;
+};
+
+TEST(LinesDiffer, UnderEachMode)
+{
+  const differ_case cases[] = {
+      {ws_none, false, 8, "abc", "abc", false},
+      {ws_none, false, 8, "abc", "abd", true},
+      {ws_none, false, 8, "abc", "ab", true},
+      {ws_none, true, 8, "ABC", "abc", false},
+      {ws_none, true, 8, "ABC", "abd", true},
+      {ws_all, false, 8, "a b", "ab", false},
+      {ws_all, false, 8, "a\t b\f", "ab", false},
+      {ws_all, false, 8, "a b", "ac", true},
+      {ws_all, true, 8, " A B ", "ab", false},
+      {ws_space_change, false, 8, "a  b", "a b", false},
+      {ws_space_change, false, 8, "a b", "a  b", false},
+      {ws_space_change, false, 8, "a b", "ab", true},
+      {ws_space_change, false, 8, "a ", "a", false},
+      {ws_space_change, false, 8, " a", "a", true},
+      {ws_space_change, false, 8, "a \t b", "a\vb", false},
+      {ws_space_change, false, 8, "ab ", "a b", true},
+      {ws_trailing, false, 8, "a  ", "a", false},
+      {ws_trailing, false, 8, "a \v", "a\t", false},
+      {ws_trailing, false, 8, "a b", "a  b", true},
+      {ws_trailing, false, 8, " a", "a", true},
+      {ws_tab_expansion, false, 8, "\t", "        ", false},
+      {ws_tab_expansion, false, 8, " \t", "\t", false},
+      {ws_tab_expansion, false, 8, "\tx", "       x", true},
+      {ws_tab_expansion, false, 8, "a\tb", "a       b", false},
+      {ws_tab_expansion, false, 4, "ab\tc", "ab  c", false},
+      {ws_tab_expansion, false, INT64_MAX, "x\ty\tz", "x\ty z", true},
+      {ws_tab_and_trailing, false, 8, " \tx", "\tx", true},
+      {ws_tab_and_trailing, false, 8, "\tx", "        x", true},
+      {ws_tab_and_trailing, false, 8, "x \t", "x", false},
+      {ws_tab_and_trailing, false, 8, "x\t", "x ", false},
+      {ws_tab_and_trailing, false, 8, "x\ty", "x\ty", false},
+  };
+  for (const auto &c : cases) {
+    ignore_white_space = c.mode;
+    ignore_case = c.fold;
+    tabsize = c.tabs;
+    std::string l1 = std::string(c.line1) + '\n';
+    std::string l2 = std::string(c.line2) + '\n';
+    EXPECT_EQ(lines_differ(l1.c_str(), l2.c_str()), c.differ)
+        << "mode " << c.mode << " case " << c.fold << " [" << c.line1 << "] [" << c.line2 << "]";
+  }
+  ignore_white_space = ws_none;
+  ignore_case = false;
+  tabsize = 8;
+}
+
+// Deterministic Miller-Rabin for 64-bit numbers.
+uint64_t mul_mod(uint64_t a, uint64_t b, uint64_t m)
+{
+  return static_cast<uint64_t>(static_cast<unsigned __int128>(a) * b % m);
+}
+
+uint64_t pow_mod(uint64_t b, uint64_t e, uint64_t m)
+{
+  uint64_t r = 1;
+  for (b %= m; e; e >>= 1, b = mul_mod(b, b, m))
+    if (e & 1)
+      r = mul_mod(r, b, m);
+  return r;
+}
+
+bool is_prime(uint64_t n)
+{
+  if (n < 2)
+    return false;
+  for (uint64_t p : {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37})
+    if (n % p == 0)
+      return n == p;
+  uint64_t d = n - 1;
+  int s = 0;
+  while (d % 2 == 0)
+    d /= 2, s++;
+  for (uint64_t a : {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37}) {
+    uint64_t x = pow_mod(a, d, n);
+    if (x == 1 || x == n - 1)
+      continue;
+    bool composite = true;
+    for (int i = 1; i < s && composite; i++) {
+      x = mul_mod(x, x, n);
+      composite = x != n - 1;
+    }
+    if (composite)
+      return false;
+  }
+  return true;
+}
+
+TEST(PrimeOffset, LargestPrimeBelowEachPowerOfTwo)
+{
+  EXPECT_EQ(prime_offset[0], 0);
+  EXPECT_EQ(prime_offset[1], 0);
+  for (int n = 2; n < 64; n++) {
+    uint64_t power = uint64_t{1} << n;
+    uint64_t prime = power - prime_offset[n];
+    EXPECT_TRUE(is_prime(prime)) << n;
+    for (uint64_t k = prime + 1; k < power; k++)
+      EXPECT_FALSE(is_prime(k)) << n << " " << k;
+  }
+  // A corrupted entry is caught: 512 - 5 = 3 * 13 * 13.
+  EXPECT_FALSE(is_prime(512 - (prime_offset[9] + 2)));
+}
+
+} // namespace
+} // namespace input_test
