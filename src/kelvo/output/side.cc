@@ -11,9 +11,11 @@
 // ends within its column; without -t the right column starts on a tab
 // stop and the gaps are filled with tabs, so rows stay short.
 //
-// Cost: one pass over each line.  Runs of plain printable ASCII are
-// written with one block write per run; only control bytes and
-// multibyte characters are handled one at a time.
+// Cost: one pass over each line.  Runs of plain printable ASCII are found
+// sixteen bytes at a time and written with one block write per run; only
+// control bytes and multibyte characters are handled one at a time.  A
+// common row of two equal plain lines, the bulk of most listings, scans
+// the line once and goes out as one block.
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
@@ -260,7 +262,7 @@ static bool print_plain_common_row(const char *const *left, const char *const *r
   if (length == 0) {
     if (newline)
       putc_unlocked('\n', out);
-  } else if (2 * shown + (column2 - shown) + 1 <= lin(sizeof row)) {
+  } else if (column2 - shown <= lin(sizeof row) - 1 - 2 * shown) {
     // The usual row, assembled and written in one block.
     char *r = row;
     memcpy(r, start, size_t(shown));
