@@ -8,7 +8,8 @@ peak resident size and the ratio to the case's reference command are
 printed, with the target ratio and whether it was met.  A command whose
 program is missing is skipped.  Environment: TESSARY_BIN (programs),
 TESSARY_BENCH_DATA (inputs), TESSARY_BENCH_RUNS (rounds, default 5),
-TESSARY_BENCH_ONLY (comma-separated case names to run).
+TESSARY_BENCH_ONLY (comma-separated case names to run),
+TESSARY_BENCH_MARKDOWN (a file that receives the results as table rows).
 """
 import os
 import shutil
@@ -21,6 +22,8 @@ BIN = os.path.abspath(os.environ.get("TESSARY_BIN", "build/bin"))
 DATA = os.path.abspath(os.environ.get("TESSARY_BENCH_DATA", "bench/data"))
 RUNS = int(os.environ.get("TESSARY_BENCH_RUNS", "5"))
 ONLY = [n for n in os.environ.get("TESSARY_BENCH_ONLY", "").split(",") if n]
+MARKDOWN = os.environ.get("TESSARY_BENCH_MARKDOWN")  # also write table rows here
+ROWS = []
 
 
 def ours(name):
@@ -142,6 +145,9 @@ def main():
                 verdict = "%6.2fx %s" % (target, "ok" if ok else "MISSED")
             print("%-44s %-16s %9.3f %9.1f %7.2fx %s" % (title, label, med, peaks[label] / 1024,
                                                          ratio, verdict))
+            ROWS.append("| %s | %s | %.3f | %.1f | %.2fx | %s |" % (
+                title, label, med, peaks[label] / 1024, ratio,
+                verdict.replace("ok", "met").replace("MISSED", "**missed**").strip()))
         title = ""
     # Peak memory of the 100 MB comparison against its input size.
     kelvo = ours("kelvo")
@@ -154,7 +160,12 @@ def main():
         print("%-44s %-16s %9s %9.1f %7.2fx %6.2fx %s" % ("memory: peak RSS / input size", "kelvo",
                                                          "", peak / 1024, ratio, 2.5,
                                                          "ok" if ok else "MISSED"))
+        ROWS.append("| memory: peak RSS / input size | kelvo | | %.1f | %.2fx | 2.50x %s |" % (
+            peak / 1024, ratio, "met" if ok else "**missed**"))
     print("targets missed: %d" % failed)
+    if MARKDOWN:
+        with open(MARKDOWN, "w") as f:
+            f.write("\n".join(ROWS) + "\n")
 
 
 if __name__ == "__main__":

@@ -109,6 +109,53 @@ def _ed_round_trip(ctx, corrupt):
             raise AssertionError("round %d: ed script does not rebuild the new file" % round_no)
 
 
+def _changed_lines(script):
+    """Deleted plus inserted lines of an ed script."""
+    total, lines, i = 0, script.split(b"\n"), 0
+    while i < len(lines) and lines[i]:
+        cmd = lines[i].decode()
+        i += 1
+        first, _, last = cmd[:-1].partition(",")
+        if cmd[-1] in "cd":
+            total += int(last or first) - int(first) + 1
+        if cmd[-1] in "ac":
+            while lines[i] != b".":
+                total += 1
+                i += 1
+            i += 1
+    return total
+
+
+def _large_round_trip(ctx):
+    """Files large and different enough that the search gives up
+    optimality (cost limit, and the snake heuristic with -H): the script
+    must still rebuild the new file; with -d it is also no longer."""
+    rng = random.Random(4242)
+    old = ["line %d\n" % rng.randrange(3000) for _ in range(20000)]
+    new = []
+    for i, line in enumerate(old):
+        stretch = (i // 400) % 3  # equal, lightly and heavily edited stretches
+        rate = (0.0, 0.05, 0.5)[stretch]
+        if rng.random() < rate:
+            if rng.random() < 0.5:
+                new.append("new %d\n" % rng.randrange(3000))
+            continue
+        new.append(line)
+    ctx.write("old", "".join(old).encode())
+    ctx.write("new", "".join(new).encode())
+    sizes = {}
+    for opts in ([], ["-H"], ["-d"]):
+        status, script, err = ctx.run(["kelvo", "-e"] + opts + ["old", "new"])
+        assert status == 1 and not err, (opts, status, err)
+        ctx.write("work", "".join(old).encode())
+        subprocess.run(["ed", "-s", ctx.path("work")], input=script + b"w\nq\n",
+                       capture_output=True, check=False)
+        if ctx.read("work") != "".join(new).encode():
+            raise AssertionError("kelvo -e %s: script does not rebuild the new file" % opts)
+        sizes[tuple(opts)] = _changed_lines(script)
+    assert sizes[("-d",)] <= min(sizes.values()), sizes
+
+
 def _ed_round_trip_corrupted(ctx):
     try:
         _ed_round_trip(ctx, corrupt=True)
@@ -120,4 +167,5 @@ def _ed_round_trip_corrupted(ctx):
 CASES += [
     Check("ed_round_trip", lambda ctx: _ed_round_trip(ctx, corrupt=False)),
     Check("ed_round_trip_corrupted_is_caught", _ed_round_trip_corrupted),
+    Check("large_round_trip_with_shortcuts", _large_round_trip),
 ]
