@@ -12,7 +12,9 @@
 // When only the last context prefix lines can be shown, the prefix lines
 // are counted with a bulk newline count and only the last ones are
 // located, walking back from prefix_stop; the table gets exactly the
-// slots a ring of the last lines would have left.
+// slots a ring of the last lines would have left.  For large identical
+// files that need no output only the last lines are read into memory at
+// all; the lines before them are counted in prefix_line_count.
 #include <algorithm>
 #include <cstring>
 

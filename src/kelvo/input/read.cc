@@ -11,7 +11,10 @@
 // buffer-full only.  A side 1 of side 0's size is first read through one
 // block-sized buffer and compared as it comes; when it proves identical
 // it shares side 0's storage, which halves the memory and the page faults
-// of the commonest case, identical files.
+// of the commonest case, identical files.  When identical files need no
+// output at all, two large regular files of one size are first compared
+// block by block, as cat would read them, and only side 0's last lines
+// are then kept (read_tail_if_identical).
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
