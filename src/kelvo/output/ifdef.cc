@@ -76,9 +76,11 @@ void print_ifdef_lines(FILE *out, const char *format, const line_group *group)
   const input_file *file = group->file;
   const char *const *line_starts = file->line_starts;
   lin begin = group->begin, end = group->end;
+  if (end <= begin)
+    return;
 
   if (!expand_tabs && format[0] == '%') {
-    if (format[1] == 'l' && format[2] == '\n' && format[3] == '\0' && begin < end) {
+    if (format[1] == 'l' && format[2] == '\n' && format[3] == '\0') {
       // An incomplete last line gets the newline that reading stored
       // right after it.
       const char *limit = line_starts[end];
