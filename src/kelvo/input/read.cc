@@ -8,7 +8,10 @@
 // file ends in a newline followed by a zero word.  Regular files are read
 // with one resize and one read from their status size; only pipes and
 // growing files double their buffer.  The binary test looks at one
-// buffer-full only.
+// buffer-full only.  A side 1 of side 0's size is first read through one
+// block-sized buffer and compared as it comes; when it proves identical
+// it shares side 0's storage, which halves the memory and the page faults
+// of the commonest case, identical files.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
