@@ -140,20 +140,26 @@ void compare_on_generated_lines()
       ASSERT_EQ(out.text(), want.bytes) << text;
       ASSERT_EQ(column, want.column) << text;
     }
-    // A common row of two equal lines.
-    test_file g(text);
+    // A common row of two equal lines, or of lines of the same length
+    // that differ in one byte (as lines equal under -i do).
+    std::string other = text;
+    state = state * 1103515245 + 12345;
+    if (round % 2 && other.size() > 1)
+      other[(state >> 16) % (other.size() - 1)] ^= 0x20;
+    test_file g(other);
     captured_output out;
     print_1merjo_line(&f.file.line_starts[0], ' ', &g.file.line_starts[0]);
     std::string line = f.data.substr(0, f.starts[1] - f.starts[0]);
+    std::string right = g.data.substr(0, g.starts[1] - g.starts[0]);
     rendering left = reference_half_line(line, 0, merjo_half_width);
     std::string want = left.bytes;
-    if (line[0] != '\n') {
+    if (right[0] != '\n') {
       reference_gap(want, left.column, merjo_column2_offset);
-      want += reference_half_line(line, merjo_column2_offset, merjo_half_width).bytes;
+      want += reference_half_line(right, merjo_column2_offset, merjo_half_width).bytes;
     }
-    if (line.back() == '\n')
+    if (line.back() == '\n' || right.back() == '\n')
       want += '\n';
-    ASSERT_EQ(out.text(), want) << text;
+    ASSERT_EQ(out.text(), want) << text << "|" << other;
   }
 }
 
