@@ -122,8 +122,13 @@ bool read_if_identical(input_file *side0, input_file *side1)
   size_t done = side1->contents_used; // bytes of side 1 known equal to side 0's
   if (memcmp(data0, side1->contents, done) != 0)
     return false;
-  if (side1->contents_allocated < stream_chunk)
-    resize_contents(side1, stream_chunk / side1->contents_allocated * side1->contents_allocated);
+  // The block buffer: a multiple of the first buffer, no larger than the
+  // whole file would need.
+  const size_t needed = size0 / sizeof(word) * sizeof(word) + 2 * sizeof(word);
+  const size_t chunk =
+      std::min(stream_chunk / side1->contents_allocated * side1->contents_allocated, needed);
+  if (side1->contents_allocated < chunk)
+    resize_contents(side1, chunk);
 
   // Block by block through the one buffer; one byte more than expected
   // notices a file that grew.
@@ -146,7 +151,6 @@ bool read_if_identical(input_file *side0, input_file *side1)
   }
 
   // Rebuild what slurp would hold by now: the equal bytes, then the block.
-  const size_t needed = size0 / sizeof(word) * sizeof(word) + 2 * sizeof(word);
   if (side1->contents_allocated < needed)
     resize_contents(side1, needed);
   char *data1 = bytes_of(side1);
