@@ -8,18 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <string>
 
-#include "diag.h"
 #include "input/input.h"
-
-[[gnu::weak]] void pfatal_with_name(const char *name)
-{
-  error(2, errno, "%s", name);
-  abort();
-}
 
 namespace
 {
