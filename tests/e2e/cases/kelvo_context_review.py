@@ -8,7 +8,7 @@ corrupted listing shows that the comparison can fail."""
 import random
 import re
 
-from harness import Check
+from harness import Case, Check
 
 NL = b"\\ No newline at end of file\n"
 VOCAB = [b"", b"", b"a", b"b", b"#x", b"fn(v)", b" ", b"\tt", b"c"]
@@ -228,6 +228,11 @@ def swap_marks(listing):
 
 
 CASES = [
+    # An empty new range shows the line before it, even where a reader
+    # could take the single number for one line.
+    Case("context_0_deletion_inside_the_file", ["kelvo", "-C", "0"] + LABELS + ["a", "b"],
+         files={"a": b"1\n2\n3\n4\n", "b": b"1\n2\n4\n"}, status=1,
+         stdout=b"*** A\n--- B\n***************\n*** 3 ****\n- 3\n--- 2 ----\n"),
     Check("listings_match_the_model", model_check()),
     Check("model_catches_a_corrupted_listing", must_fail(model_check(swap_marks, 20))),
 ]
