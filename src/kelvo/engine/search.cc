@@ -70,13 +70,11 @@ void diag(lin lo0, lin hi0, lin lo1, lin hi1, bool minimal_wanted, split_point *
     for (lin d = fhigh; d >= flow; d -= 2) {
       const lin left = F[d - 1], right = F[d + 1];
       const lin x0 = left < right ? right : left + 1;
-      const lin y0 = x0 - d;
-      const lin room = hi0 - x0 < hi1 - y0 ? hi0 - x0 : hi1 - y0;
-      const lin *p = old_v + x0, *q = new_v + y0;
-      lin k = 0;
-      while (k < room && p[k] == q[k])
-        ++k;
-      const lin x = x0 + k, y = y0 + k;
+      lin x = x0, y = x0 - d;
+      while (x < hi0 && y < hi1 && old_v[x] == new_v[y]) {
+        ++x;
+        ++y;
+      }
       if (x - x0 > snake_limit)
         long_snake = true;
       F[d] = x;
@@ -98,13 +96,11 @@ void diag(lin lo0, lin hi0, lin lo1, lin hi1, bool minimal_wanted, split_point *
     for (lin d = bhigh; d >= blow; d -= 2) {
       const lin left = B[d - 1], right = B[d + 1];
       const lin x0 = left < right ? left : right - 1;
-      const lin y0 = x0 - d;
-      const lin room = x0 - lo0 < y0 - lo1 ? x0 - lo0 : y0 - lo1;
-      const lin *p = old_v + x0 - 1, *q = new_v + y0 - 1;
-      lin k = 0;
-      while (k < room && p[-k] == q[-k])
-        ++k;
-      const lin x = x0 - k, y = y0 - k;
+      lin x = x0, y = x0 - d;
+      while (lo0 < x && lo1 < y && old_v[x - 1] == new_v[y - 1]) {
+        --x;
+        --y;
+      }
       if (x0 - x > snake_limit)
         long_snake = true;
       B[d] = x;
