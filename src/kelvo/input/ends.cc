@@ -75,7 +75,7 @@ void find_identical_ends(input_file sides[2])
   input_file &f1 = sides[1];
   slurp(&f0);
   prepare_text(&f0);
-  if (f1.fd == f0.fd) {
+  if (f1.fd == f0.fd || read_if_identical(&f0, &f1)) {
     f1.contents = f0.contents;
     f1.contents_allocated = f0.contents_allocated;
     f1.contents_used = f0.contents_used;

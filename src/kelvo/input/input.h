@@ -14,6 +14,13 @@ bool sip(input_file *file, bool skip_test);
 // Reads the rest of a side into its one contiguous buffer.
 void slurp(input_file *file);
 
+// With side 0 read whole, streams side 1 through a small buffer while
+// its bytes equal side 0's.  True when side 1 turned out identical; it
+// then holds no storage and is to share side 0's.  Otherwise side 1 holds
+// every byte read so far, as slurp would have left it midway, and slurp
+// is to continue.
+bool read_if_identical(input_file *side0, input_file *side1);
+
 // Completes a missing last newline, zeroes the word after the data and,
 // with strip_trailing_cr, drops each carriage return before a newline.
 void prepare_text(input_file *file);

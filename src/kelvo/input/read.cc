@@ -8,7 +8,12 @@
 // file ends in a newline followed by a zero word.  Regular files are read
 // with one resize and one read from their status size; only pipes and
 // growing files double their buffer.  The binary test looks at one
-// buffer-full only.
+// buffer-full only.  A side 1 of side 0's size is first read through one
+// block-sized buffer and compared as it comes; when it proves identical
+// it shares side 0's storage, which halves the memory and the page faults
+// of the commonest case, identical files.
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "block_read.h"
@@ -20,6 +25,9 @@ namespace
 
 // Largest buffer size handed to buffer_lcm and the bound of doubling.
 constexpr size_t buffer_limit = (size_t{1} << 63) - 17;
+
+// Block size of the comparison read of side 1 against side 0.
+constexpr size_t stream_chunk = size_t{1} << 17;
 
 char *bytes_of(input_file *file)
 {
@@ -92,6 +100,53 @@ void slurp(input_file *file)
     file_block_read(file, file->contents_allocated - file->contents_used);
   }
   resize_contents(file, file->contents_used / sizeof(word) * sizeof(word) + 2 * sizeof(word));
+}
+
+bool read_if_identical(input_file *side0, input_file *side1)
+{
+  // Only a regular file of side 0's size can be identical; the stripping
+  // of carriage returns has changed side 0 already.
+  const size_t size0 = side0->contents_used - side0->lacks_final_newline;
+  if (side1->fd < 0 || strip_trailing_cr || !S_ISREG(side1->status.st_mode) ||
+      side1->status.st_size < 0 || static_cast<size_t>(side1->status.st_size) != size0 ||
+      size0 <= side1->contents_allocated)
+    return false;
+  const char *data0 = bytes_of(side0);
+  size_t done = side1->contents_used; // bytes of side 1 known equal to side 0's
+  if (memcmp(data0, side1->contents, done) != 0)
+    return false;
+  if (side1->contents_allocated < stream_chunk)
+    resize_contents(side1, stream_chunk / side1->contents_allocated * side1->contents_allocated);
+
+  // Block by block through the one buffer; one byte more than expected
+  // notices a file that grew.
+  size_t block = 0; // bytes in the buffer that differ from side 0's
+  while (!side1->at_eof && done <= size0) {
+    side1->contents_used = 0;
+    file_block_read(side1, std::min(side1->contents_allocated, size0 + 1 - done));
+    size_t n = side1->contents_used;
+    if (done + n > size0 || memcmp(data0 + done, side1->contents, n) != 0) {
+      block = n;
+      break;
+    }
+    done += n;
+  }
+  if (block == 0 && done == size0) {
+    free(side1->contents);
+    side1->contents = nullptr;
+    side1->contents_used = 0;
+    return true;
+  }
+
+  // Rebuild what slurp would hold by now: the equal bytes, then the block.
+  const size_t needed = size0 / sizeof(word) * sizeof(word) + 2 * sizeof(word);
+  if (side1->contents_allocated < needed)
+    resize_contents(side1, needed);
+  char *data1 = bytes_of(side1);
+  memmove(data1 + done, data1, block);
+  memcpy(data1, data0, done);
+  side1->contents_used = done + block;
+  return false;
 }
 
 void prepare_text(input_file *file)

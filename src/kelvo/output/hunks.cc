@@ -8,7 +8,7 @@
 // every link.  analyze_hunk examines no line unless -B or -I is in force
 // and stops at the first line that is not ignorable.  Without tab
 // expansion a line's bytes are written in one block; all writing is
-// buffered stdio on outfile.
+// buffered stdio on outfile, without stream locking (one thread).
 #include <cctype>
 #include <cinttypes>
 #include <climits>
@@ -141,7 +141,7 @@ void put_flag(const char *flag_format, const char *line_flag)
   size_t n = strlen(flag_format);
   if (n == 3 && flag_format[0] == '%' && flag_format[1] == 's' &&
       (flag_format[2] == ' ' || flag_format[2] == '\t')) {
-    fputs(line_flag, outfile);
+    fputs_unlocked(line_flag, outfile);
     putc_unlocked(flag_format[2], outfile);
   } else {
     fprintf(outfile, flag_format, line_flag);
@@ -160,7 +160,7 @@ void print_1_line(const char *line_flag, const char *const *line)
     flag_format = initial_tab ? "%s\t" : "%s ";
     if (suppress_blank_empty && *base == '\n') {
       // An empty line gets the flag alone, without a leading blank.
-      fputs(line_flag + (*line_flag == ' '), outfile);
+      fputs_unlocked(line_flag + (*line_flag == ' '), outfile);
     } else {
       put_flag(flag_format, line_flag);
     }
@@ -176,7 +176,7 @@ void output_1_line(const char *start, const char *end, const char *flag_format,
                    const char *line_flag)
 {
   if (!expand_tabs) {
-    fwrite(start, 1, static_cast<size_t>(end - start), outfile);
+    fwrite_unlocked(start, 1, static_cast<size_t>(end - start), outfile);
     return;
   }
 

@@ -18,7 +18,6 @@
 
 #include "child.h"
 #include "config.h"
-#include "diag.h"
 #include "i18n.h"
 #include "output/output.h"
 #include "xalloc.h"
@@ -63,12 +62,10 @@ void open_pager(const char *header)
   if (pid == 0) {
     close(pipes[1]);
     if (pipes[0] != STDIN_FILENO) {
-      if (dup2(pipes[0], STDIN_FILENO) < 0) {
-        // Leave without running exit handlers: the parent's buffers and
-        // queued messages are the parent's to write.
-        error(0, errno, "dup2");
-        _exit(2);
-      }
+      // Standard output was flushed before the fork, so the child's fatal
+      // exit writes nothing twice.
+      if (dup2(pipes[0], STDIN_FILENO) < 0)
+        pfatal_with_name("dup2");
       close(pipes[0]);
     }
     execl(pr_program, pr_program, "-h", header, static_cast<char *>(nullptr));

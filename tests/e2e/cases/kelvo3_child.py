@@ -89,6 +89,16 @@ CASES = [
     # The merge finds MYFILE shorter than the listings say.
     case("input_file_shrank", "5c5\\n< y\\n---\\n> o\\n", "kelvo3: input file shrank\n",
          stdout=lines("a", "b")),
+    # Read errors on MYFILE (reading the start of a process's own memory
+    # fails): inside the region loop with the system's text, in the final
+    # copy without it.
+    Case("read_error_in_region", ["kelvo3", "--kelvo-program=./st", "-m", "/proc/self/mem", "old",
+                                  "yours"],
+         stdout="y\n", stderr="kelvo3: read failed: Input/output error\n", status=2,
+         files=dict(PLAIN, st=script("1c1\\n< y\\n---\\n> a\\n"))),
+    Case("read_error_in_final_copy", ["kelvo3", "--kelvo-program=./st", "-m", "/proc/self/mem",
+                                      "old", "yours"],
+         stderr="kelvo3: read failed\n", status=2, files=dict(PLAIN, st=script(""))),
     # MYFILE unreadable for the merge (the stand-in never opens it).
     Case("reopen_fails", ["kelvo3", "--kelvo-program=./st", "-m", "my", "old", "yours"],
          stderr="kelvo3: failed to reopen 'my' with mode 'r'\n", status=2, unprivileged=True,

@@ -1,8 +1,10 @@
 """kelvo's command line: help and version texts, usage errors and their
 statuses, failing standard output, and the program name in diagnostics."""
 
+import os
 import random
 import shlex
+import subprocess
 
 from harness import Case, Check
 
@@ -242,6 +244,42 @@ def check_switch_string_round_trip(ctx):
         raise AssertionError("a corrupted header passed the check")
 
 
+def po_entry(msgid, msgstr):
+    quote = lambda t: '"' + t.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n") + '"'
+    return "msgid %s\nmsgstr %s\n\n" % (quote(msgid), quote(msgstr))
+
+
+def check_translated_catalog(ctx):
+    """Help rows, report lines and file-type names are looked up when
+    printed; the margin rule applies to the translated row."""
+    localedir = os.environ.get("TESSARY_TEST_LOCALEDIR", "")
+    if not os.path.isabs(localedir):
+        print("skipped: no locale directory for test catalogs")
+        return
+    lang = "xx_KELVO"
+    target = os.path.join(localedir, lang, "LC_MESSAGES")
+    os.makedirs(target, exist_ok=True)
+    po = ctx.path("kelvo.po")
+    with open(po, "w") as f:
+        f.write('msgid ""\nmsgstr "Content-Type: text/plain; charset=UTF-8\\n"\n\n')
+        f.write(po_entry(ROWS[1], "brief row, now a sentence"))
+        f.write(po_entry(ROWS[62], " files row, now indented\nand two lines"))
+        f.write(po_entry("Files %s and %s are identical\n", "Same: %s %s\n"))
+        f.write(po_entry("regular file", "ordinary file"))
+    subprocess.run(["msgfmt", "-o", os.path.join(target, "tessary.mo"), po], check=True)
+    env = {"LC_ALL": "C.UTF-8", "LANGUAGE": lang}
+    status, out, err = ctx.run(["kelvo", "--help"], env=env)
+    lines = out.decode().split("\n")
+    assert status == 0 and "brief row, now a sentence" in lines, out
+    assert "   files row, now indented" in lines and "and two lines" in lines, out
+    ctx.write("f", b"1\n")
+    ctx.write("d/f/x", b"")
+    status, out, err = ctx.run(["kelvo", "-s", "f", "f"], env=env)
+    assert (status, out) == (0, b"Same: f f\n"), (status, out)
+    status, out, err = ctx.run(["kelvo", "f", "d"], env=env)
+    assert out == b"File f is a ordinary file while file d/f is a directory\n", out
+
+
 def usage(name, args, message, **kw):
     return Case(name, ["kelvo"] + args, stderr=b"kelvo: " + message + b"\n" + TRY, status=2, **kw)
 
@@ -264,6 +302,7 @@ CASES = [
     Check("full-stdout", check_full_stdout),
     Check("closed-stdout", check_closed_stdout),
     Check("program-path", check_program_path),
+    Check("translated-catalog", check_translated_catalog),
     Check("paginate-ignored-sigchld", check_paginate_with_ignored_sigchld),
     Check("switch-string-round-trip", check_switch_string_round_trip),
     Case("switch-string-empty-word", ["kelvo", "-S", "", "-r", "d1", "d2"], status=1,
@@ -280,6 +319,11 @@ CASES = [
     Check("ambiguous", check_ambiguous),
     Case("abbreviated", ["kelvo", "--ignore-c", "--rep", "a", "a"],
          stdout=b"Files a and a are identical\n", files=AB),
+    usage("posixly-correct", ["a", "b", "-u"], b"extra operand '-u'", env={"POSIXLY_CORRECT": "1"}),
+    Case("options-after-operands", ["kelvo", "a", "b", "-s"], stdout=b"Files a and b are identical\n",
+         files={"a": b"1\n", "b": b"1\n"}),
+    Case("double-dash", ["kelvo", "-s", "--", "-a", "-a"], stdout=b"Files -a and -a are identical\n",
+         files={"-a": b"1\n"}),
     usage("style-conflict", ["-c", "-u", "a", "b"], b"conflicting output style options"),
     usage("style-conflict-ed-rcs", ["-e", "-n", "a", "b"], b"conflicting output style options"),
     usage("style-conflict-ifdef-side", ["--line-format=x", "-y", "a", "b"],

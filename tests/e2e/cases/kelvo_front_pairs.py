@@ -19,6 +19,15 @@ def check_stdin_mid_file(ctx):
     status, out, e = ctx.run(
         ["sh", "-c", "{ dd bs=2 count=1 of=/dev/null 2>/dev/null; kelvo -s -q - b; } < a"])
     assert (status, out, e) == (0, b"Files - and b are identical\n", b""), (status, out, e)
+    # The header shows the time of the comparison for standard input.
+    ctx.write("old", File(b"xxa\n", mtime=0))
+    ctx.write("new", File(b"b\n", mtime=0))
+    status, out, e = ctx.run(
+        ["sh", "-c", "{ dd bs=2 count=1 of=/dev/null 2>/dev/null; kelvo -u - new; } < old"])
+    lines = out.split(b"\n")
+    assert status == 1 and lines[0].startswith(b"--- -\t") and b"1970" not in lines[0], out
+    assert lines[1:] == [b"+++ new\t1970-01-01 00:00:00.000000000 +0000", b"@@ -1 +1 @@",
+                         b"-a", b"+b", b""], out
     # Without the skip the sizes differ, which settles -q at once.
     status, out, e = ctx.run(["sh", "-c", "kelvo -q - b < a"])
     assert (status, out, e) == (1, b"Files - and b differ\n", b""), (status, out, e)
@@ -88,6 +97,10 @@ CASES = [
     Case("new-file-no-permissions", ["kelvo", "-s", "-N", "e", "f"],
          stdout=b"Files e and f are identical\n",
          files={"e": File(b"", 0), "f": File(b"", 0)}, unprivileged=True),
+    Case("new-file-no-permissions-in-directories", ["kelvo", "-s", "-N", "d", "e"],
+         stdout=b"Files d/x and e/x are identical\nFiles d/y and e/y are identical\n",
+         files={"d/x": File(b"", 0), "e/x": File(b"", 0), "d/y": File(b"", 0), "e": Dir()},
+         unprivileged=True),
     Case("no-permissions-without-new-file", ["kelvo", "e", "f"],
          stderr=b"kelvo: e: Permission denied\nkelvo: f: Permission denied\n", status=2,
          files={"e": File(b"", 0), "f": File(b"", 0)}, unprivileged=True),
@@ -99,6 +112,14 @@ CASES = [
     Case("from-file-differ", ["kelvo", "-q", "--from-file", "a", "c", "b"],
          stdout=b"Files a and b differ\n", status=1,
          files={"a": b"a\n", "b": b"bb\n", "c": b"a\n"}),
+    Case("from-file-directory", ["kelvo", "-s", "--from-file=d", "f", "g"],
+         stdout=b"Files d/f and f are identical\nFiles d/g and g are identical\n",
+         files={"d/f": b"1\n", "d/g": b"2\n", "f": b"1\n", "g": b"2\n"}),
+    # Standard input is closed after its first pair.
+    Case("from-file-stdin-twice", ["kelvo", "-q", "--from-file=-", "a", "b"], stdin=b"a\n",
+         stderr=b"kelvo: -: Bad file descriptor\n", status=2, files=DIFF),
+    Case("from-file-stdin-twice-new-file", ["kelvo", "-q", "-N", "--from-file=-", "a", "b"],
+         stdin=b"a\n", stdout=b"Files - and b differ\n", status=1, files=DIFF),
     Case("from-file-no-operands", ["kelvo", "--from-file=a"]),
     Case("to-file", ["kelvo", "-q", "-s", "--to-file=b", "a", "b"],
          stdout=b"Files a and b differ\nFiles b and b are identical\n", status=1, files=DIFF),
@@ -135,6 +156,14 @@ CASES = [
          stderr=b"kelvo: cannot compare '-' to a directory\n", status=2, files={"d": Dir()}),
     Case("dir-against-stdin", ["kelvo", "d", "-"],
          stderr=b"kelvo: cannot compare '-' to a directory\n", status=2, files={"d": Dir()}),
+    # Report lines held back for pagination are printed before a fatal error.
+    Case("fatal-prints-queued-reports", ["kelvo", "-l", "-q", "--to-file=d", "b", "-"],
+         stdout=b"Files b and d/b differ\n",
+         stderr=b"kelvo: cannot compare '-' to a directory\n", status=2,
+         files={"b": b"1\n", "d/b": b"22\n"}),
+    Case("queued-reports-at-the-end", ["kelvo", "-l", "-q", "--to-file=d", "b", "c"],
+         stdout=b"Files b and d/b differ\n", stderr=b"kelvo: d/c: No such file or directory\n",
+         status=2, files={"b": b"1\n", "c": b"1\n", "d/b": b"22\n"}),
     Case("ifdef-directories", ["kelvo", "-D", "X", "d", "e"],
          stderr=b"kelvo: -D option not supported with directories\n", status=2,
          files={"d": Dir(), "e": Dir()}),
@@ -148,6 +177,12 @@ CASES = [
          stdout=b"Common subdirectories: d/s and e/s\n", files={"d/s": Dir(), "e": Dir()}),
     Case("new-file-recursive", ["kelvo", "-q", "-N", "-r", "d", "e"],
          stdout=b"Files d/s/f and e/s/f differ\n", status=1, files={"d/s/f": b"1\n", "e": Dir()}),
+    Case("new-file-recursive-listing", ["kelvo", "-N", "-r", "d", "e"],
+         stdout=b"kelvo -N -r d/s/f e/s/f\n1,2d0\n< 1\n< 2\n", status=1,
+         files={"d/s/f": b"1\n2\n", "e": Dir()}),
+    Case("new-file-recursive-inserted", ["kelvo", "-N", "-r", "e", "d"],
+         stdout=b"kelvo -N -r e/s/f d/s/f\n0a1\n> 1\n", status=1,
+         files={"d/s/f": b"1\n", "e": Dir()}),
     Case("dir-against-file-entry", ["kelvo", "d", "e"],
          stdout=b"File d/x is a directory while file e/x is a regular file\n", status=1,
          files={"d/x": Dir(), "e/x": b"1\n"}),

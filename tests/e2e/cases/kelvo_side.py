@@ -5,6 +5,8 @@ column 62, right column at 64 (reached with tabs); with -t the gutter is
 at 64 and the right column at 67, reached with blanks.
 """
 import locale
+import random
+import re
 
 from harness import Case, Check
 
@@ -48,6 +50,8 @@ CASES = [
          + gap(64) + ">" + gap(2) + "new\n"),
     Case("width_80", ["kelvo", "-y", "-W", "80", "old", "new"], files=PAIR_3, status=1,
          stdout="a" + T * 5 + "a\n" + "b" + T * 4 + gap(6) + "|\tx\n" + "c" + T * 5 + "c\n"),
+    Case("tabsize_4", ["kelvo", "-y", "--tabsize=4", "old", "new"], files=PAIR_3, status=1,
+         stdout="a" + T * 17 + "a\n" + "b" + T * 16 + "|\tx\n" + "c" + T * 17 + "c\n"),
     Case("width_4_has_no_columns", ["kelvo", "-y", "-W", "4", "old", "new"], files=PAIR_3,
          status=1, stdout=gap(4) + "\n" + " |" + gap(2) + "\n" + gap(4) + "\n"),
     Case("left_column", ["kelvo", "-y", "--left-column", "old", "new"], files=PAIR_A, status=1,
@@ -76,6 +80,9 @@ CASES = [
          files={"a": "a\tb\nab\rc\n", "b": "a\tb\nab\rc\n"}, status=0,
          stdout="a" + gap(7) + "b" + gap(58) + "a" + gap(7) + "b\n"
          + "ab\rc" + gap(66) + "ab\r" + gap(67) + "c\n"),
+    # A null byte in text mode takes no column.
+    Case("null_byte_as_text", ["kelvo", "-a", "-y", "a", "b"],
+         files={"a": "x\0y\n", "b": "x\0y\n"}, status=0, stdout="x\0y" + T * 8 + "x\0y\n"),
     # Marks for last lines without a newline.
     Case("mark_right_lacks_newline", ["kelvo", "-y", "old", "new"],
          files={"old": "a\nb\n", "new": "a\nc"}, status=1,
@@ -104,11 +111,22 @@ CASES = [
                                       "old", "new"], files=PAIR_3, status=1,
          stdout="i1,1\n" + marked("a", "(") + "c1,1\n" + marked("b", "|", "x")
          + "i1,1\n" + marked("c", "(")),
+    # Report lines in a merge-assist listing start with a blank.
+    Case("merge_assist_messages", ["kelvo", "--merjo-merge-assist", "da", "db"],
+         files={"da/only": "a\n", "da/f": "p\nq\n", "db/f": "p\nr\n"}, status=1,
+         stdout="kelvo --merjo-merge-assist da/f db/f\n" + "i1,1\n" + common("p") + "c1,1\n"
+         + marked("q", "|", "r") + " Only in da: only\n"),
     # An ignorable blank line joins the common stretch, whose sides then
     # differ in length: rows pair by position and a ")" row ends it.
     Case("ignored_blank_line", ["kelvo", "-y", "-B", "old", "new"],
          files={"old": "a\nb\n", "new": "a\n\nb\n"}, status=0,
          stdout=common("a") + "b\n" + marked("", ")", "b")),
+    Case("ignored_blank_line_removed", ["kelvo", "-y", "-B", "old", "new"],
+         files={"old": "a\n\nb\n", "new": "a\nb\n"}, status=0,
+         stdout=common("a") + T * 8 + "b\n" + marked("b", "(")),
+    # Lines equal only under -i show their own texts.
+    Case("ignore_case_common_row", ["kelvo", "-y", "-i", "old", "new"],
+         files={"old": "ABC\n", "new": "abc\n"}, status=0, stdout="ABC" + T * 8 + "abc\n"),
     Case("merge_assist_ignored_blank_line", ["kelvo", "--merjo-merge-assist", "-B", "old", "new"],
          files={"old": "a\nb\n", "new": "a\n\nb\n"}, status=0,
          stdout="i2,3\n" + common("a") + "b\n" + marked("", ")", "b")),
@@ -148,3 +166,79 @@ def check_wide_character_cut(ctx):
 
 
 CASES.append(Check("wide_character_cut", check_wide_character_cut))
+
+
+# Property: the merge-assist listing of generated pairs covers both files
+# block by block, and the rows give back every line of each file.
+ROW = re.compile(rb"^([a-z]*)[\t ]*([|<>()/\\]?)[\t ]*([a-z]*)$")
+
+
+def rebuild(listing):
+    """The two files read back from a merge-assist listing of lines made
+    of letters; raises AssertionError on a malformed listing."""
+    rows = listing.split(b"\n")
+    assert rows[-1] == b"", "listing does not end with a newline"
+    rows.pop()
+    old, new = [], []
+    i = 0
+    last_kind = None
+    while i < len(rows):
+        head = re.fullmatch(rb"([ic])(\d+),(\d+)", rows[i])
+        assert head, "expected a block line, got %r" % rows[i]
+        kind, left_count, right_count = head.group(1), int(head.group(2)), int(head.group(3))
+        assert kind != last_kind, "two %r blocks in a row" % kind
+        last_kind = kind
+        body = rows[i + 1:i + 1 + max(left_count, right_count)]
+        assert len(body) == max(left_count, right_count), "block cut short"
+        lefts, rights = [], []
+        for row in body:
+            m = ROW.match(row)
+            assert m, "bad row %r" % row
+            left, mark, right = m.groups()
+            if kind == b"i":
+                assert mark in (b"", b")"), row
+            if mark in (b"", b"|", b"<", b"("):
+                lefts.append(left)
+            if mark in (b"", b"|", b">", b")"):
+                rights.append(right)
+        assert (len(lefts), len(rights)) == (left_count, right_count), (kind, body)
+        old += lefts
+        new += rights
+        i += 1 + len(body)
+    return old, new
+
+
+def check_merge_assist_rebuilds_files(ctx):
+    rng = random.Random(4242)
+    corrupted = False
+    for n in range(150):
+        words = ["", "a", "ab", "abc", "bcd", "zz", "qrstuv"]
+        old = [rng.choice(words) for _ in range(rng.randint(0, 20))]
+        new = list(old)
+        for _ in range(rng.randint(0, 5)):
+            pos = rng.randint(0, len(new))
+            if rng.random() < 0.5 and pos < len(new):
+                del new[pos]
+            else:
+                new.insert(pos, rng.choice(words))
+        ctx.write("old", "".join(w + "\n" for w in old))
+        ctx.write("new", "".join(w + "\n" for w in new))
+        options = ["-t"] if n % 3 == 0 else []
+        status, out, err = ctx.run(["kelvo", "--merjo-merge-assist"] + options + ["old", "new"])
+        assert status == (0 if old == new else 1) and err == b"", (status, err)
+        got = rebuild(out)
+        assert got == ([w.encode() for w in old], [w.encode() for w in new]), (old, new, out)
+        if not corrupted and old != new and len(out.split(b"\n")) > 4:
+            # A listing that lost one row must not read back.
+            rows = out.split(b"\n")
+            damaged = b"\n".join(rows[:2] + rows[3:])
+            try:
+                failed = rebuild(damaged) != got
+            except AssertionError:
+                failed = True
+            assert failed, out
+            corrupted = True
+    assert corrupted
+
+
+CASES.append(Check("merge_assist_rebuilds_files", check_merge_assist_rebuilds_files))

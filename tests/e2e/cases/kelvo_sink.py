@@ -95,6 +95,16 @@ def paginate_pairs_then_messages(ctx):
                  tail=b"Only in d2: n\nOnly in d1: o\n")
 
 
+def paginate_file_header_in_pages(ctx):
+    """The unified file header goes through pr with the rest."""
+    ctx.write("a", File(b"x\n", mtime=MTIME))
+    ctx.write("b", File(b"y\n", mtime=MTIME))
+    stamp = b"\t2013-03-05 10:00:00.000000000 +0000\n"
+    expect_paged(ctx, ["kelvo", "-l", "-u", "a", "b"],
+                 [(b"--- a" + stamp + b"+++ b" + stamp + b"@@ -1 +1 @@\n-x\n+y\n",
+                   "kelvo -l -u a b")])
+
+
 def paginate_check_can_fail(ctx):
     """The comparison with pr's pages must notice a wrong header."""
     ctx.write("a", b"1\n")
@@ -122,6 +132,7 @@ def failing_pager(ctx):
 CASES += [
     Check("paginate_one_pair", paginate_one_pair),
     Check("paginate_pairs_then_messages", paginate_pairs_then_messages),
+    Check("paginate_file_header_in_pages", paginate_file_header_in_pages),
     Check("paginate_check_can_fail", paginate_check_can_fail),
     Check("failing_pager", failing_pager),
 ]

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <clocale>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -199,6 +200,15 @@ TEST(Options, TimeFormatInTheCLocale)
   EXPECT_STREQ(time_format, "%Y-%m-%d %H:%M:%S.%N %z");
   run_line({});
   EXPECT_STREQ(time_format, "%Y-%m-%d %H:%M:%S.%N %z");
+  setlocale(LC_TIME, "POSIX");
+  run_line({"-c"});
+  EXPECT_STREQ(time_format, "%a %b %e %T %Y");
+  bool named = setlocale(LC_TIME, "C.UTF-8") != nullptr;
+  run_line({"-c"});
+  setlocale(LC_TIME, "C");
+  if (!named)
+    GTEST_SKIP() << "no C.UTF-8 locale";
+  EXPECT_STREQ(time_format, "%Y-%m-%d %H:%M:%S.%N %z");
 }
 
 TEST(Options, SwitchStringQuotesForTheShell)
@@ -317,11 +327,14 @@ TEST(OptionTable, FeedsTheParser)
   // The short options, in any order.
   std::string shorts = short_option_string();
   std::string want = "0123456789abBcC:dD:eEfF:hHiI:lL:nNpPqrsS:tTuU:vwW:x:X:yZ";
+  // Each option letter with its ':' when it takes an argument, sorted.
   auto letters = [](const std::string &s) {
     std::vector<std::string> v;
-    for (size_t i = 0; i < s.size(); i++)
-      v.push_back(s.substr(i, i + 1 < s.size() && s[i + 1] == ':' ? 2 : 1)),
-          i += v.back().size() - 1;
+    for (size_t i = 0; i < s.size(); i++) {
+      bool takes_arg = i + 1 < s.size() && s[i + 1] == ':';
+      v.push_back(s.substr(i, takes_arg ? 2 : 1));
+      i += takes_arg;
+    }
     std::sort(v.begin(), v.end());
     return v;
   };

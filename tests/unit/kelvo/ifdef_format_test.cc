@@ -4,6 +4,8 @@
 #include <clocale>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 #include "ifdef_fixture.h"
 #include "output/ifdef.h"
@@ -184,6 +186,67 @@ TEST(IfdefFormat, LineFormatsUseNumbersOfTheirOwnFile)
   captured_output out;
   print_ifdef_lines(outfile, "%dn%c':'%l;", &group);
   EXPECT_EQ(out.text(), "42:a;43:b;");
+}
+
+} // namespace
+
+namespace
+{
+
+// Random formats built from pieces of directives: the scanner stays
+// inside the text (checked by the sanitizer build), stops at its end, and
+// parsing without output ends where writing ends, also inside
+// conditionals.
+TEST(IfdefFormat, RandomFormatsStayInsideTheText)
+{
+  static const char *const pieces[] = {
+      "%", "%%", "%(", "n=", "N=",   "0?", "2?", "1",    "=",      "?",      ":",     ")",
+      "(", "%c", "'",  "\\", "101'", "7",  "%d", "%-3x", "%'05",   ".2",     "X",     "f",
+      "L", "e",  "M",  "%<", "%>",   "%=", "a",  "b",    "%(n=N?", "%(N=0?", "%c':'", "%c')'"};
+  constexpr size_t piece_count = sizeof pieces / sizeof pieces[0];
+  static test_file old_file("a\nb\nc\n"), new_file("x\ny\n");
+  const line_group groups[2] = {{&old_file.file, 0, 2}, {&new_file.file, 1, 2}};
+  line_format[unchanged_class] = line_format[old_class] = line_format[new_class] = "%dn%l\n";
+  expand_tabs = false;
+  unsigned state = 12345;
+  for (int round = 0; round < 20000; round++) {
+    std::string format;
+    for (int i = round % 12; 0 < i; i--) {
+      state = state * 1103515245 + 12345;
+      format += pieces[(state >> 16) % piece_count];
+    }
+    // A heap copy, so that reading past the end is caught.
+    std::unique_ptr<char[]> text(new char[format.size() + 1]);
+    memcpy(text.get(), format.c_str(), format.size() + 1);
+    captured_output out;
+    const char *end = text.get() + format.size();
+    ASSERT_EQ(format_group(outfile, text.get(), '\0', groups), end) << format;
+    ASSERT_EQ(format_group(nullptr, text.get(), '\0', groups), end) << format;
+    for (char stop : {':', ')'}) {
+      const char *written = format_group(outfile, text.get(), stop, groups);
+      ASSERT_EQ(format_group(nullptr, text.get(), stop, groups), written) << format;
+    }
+  }
+}
+
+} // namespace
+
+namespace
+{
+
+// With an empty line format the lines of the identical prefix need not be
+// in the line table: nothing may be read for them.
+TEST(IfdefFormat, EmptyLineFormatReadsNoLine)
+{
+  std::vector<const char *> starts{"a\n", nullptr}; // on the heap, watched by the sanitizer
+  input_file file{};
+  file.line_starts = starts.data(); // no slots for the prefix lines
+  file.prefix_line_count = 1000;
+  file.known_line_count = 0;
+  const line_group group{&file, -1000, 0};
+  captured_output out;
+  print_ifdef_lines(outfile, "", &group);
+  EXPECT_EQ(out.text(), "");
 }
 
 } // namespace

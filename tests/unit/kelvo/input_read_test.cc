@@ -153,7 +153,7 @@ TEST_F(ReadTest, LongPipeAndGrowingFile)
   size_t first = p->contents_allocated;
   slurp(p);
   prepare_text(p);
-  EXPECT_EQ(bytes(*p), big);
+  EXPECT_TRUE(bytes(*p) == big);
   EXPECT_EQ(p->contents_allocated, big.size() / 8 * 8 + 16);
   EXPECT_GT(p->contents_allocated, 2 * first);
 
@@ -163,7 +163,7 @@ TEST_F(ReadTest, LongPipeAndGrowingFile)
   ASSERT_EQ(pwrite(fds.back(), more.data(), more.size(), 6), static_cast<ssize_t>(more.size()));
   sip(g, false);
   slurp(g);
-  EXPECT_EQ(bytes(*g), "short\n" + more);
+  EXPECT_TRUE(bytes(*g) == "short\n" + more);
 }
 
 TEST_F(ReadTest, ReadErrorEndsTheProcess)
@@ -184,6 +184,81 @@ TEST_F(ReadTest, HugeStatusSizeIsMemoryExhausted)
   sip(f, true);
   f->status.st_size = INT64_MAX - 3;
   EXPECT_EXIT(slurp(f), ::testing::ExitedWithCode(2), "memory exhausted");
+}
+
+} // namespace
+} // namespace input_test
+
+namespace input_test
+{
+namespace
+{
+
+// Side 1 is compared against side 0 while it is read; only a side 1 that
+// differs is kept in storage of its own.
+TEST_F(ReadTest, SideOneReadAgainstSideZero)
+{
+  std::string base;
+  for (int i = 0; base.size() < 300000; i++) {
+    base += std::to_string(i);
+    base += '\n';
+  }
+  std::string late = base;
+  late[250000] = '#';
+  std::string last = base;
+  last[last.size() - 2] = '#';
+  std::string early = base;
+  early[3] = '#';
+  struct stream_case {
+    const char *name;
+    std::string side0, side1; // side 1 as its status describes it
+    std::string changed;      // side 1 as it is read, when it changes after the status
+    bool strip, shared;
+  };
+  const stream_case cases[] = {
+      {"identical", base, base, "", false, true},
+      {"identical, no final newline", base + "x", base + "x", "", false, true},
+      {"differs late", base, late, "", false, false},
+      {"differs in the last line", base, last, "", false, false},
+      {"differs in the first buffer", base, early, "", false, false},
+      {"grew after its status", base, base, base + "more\n", false, false},
+      {"shrank after its status", base, base, base.substr(0, 200000), false, false},
+      {"grew, first part differing", base, base, late + "more\n", false, false},
+      {"identical, carriage returns stripped", base + "a\r\n", base + "a\r\n", "", true, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    strip_trailing_cr = c.strip;
+    input_file *a = regular(c.side0);
+    input_file *b = regular(c.side1);
+    if (!c.changed.empty()) {
+      ASSERT_EQ(ftruncate(fds.back(), 0), 0);
+      ASSERT_EQ(pwrite(fds.back(), c.changed.data(), c.changed.size(), 0),
+                static_cast<ssize_t>(c.changed.size()));
+    }
+    a->status.st_blksize = b->status.st_blksize = 4096;
+    ASSERT_FALSE(read_pair(a, b));
+    EXPECT_EQ(a->contents == b->contents, c.shared);
+    std::string read = c.changed.empty() ? c.side1 : c.changed;
+    if (c.strip)
+      read.erase(read.size() - 2, 1);
+    if (read.back() != '\n')
+      read += '\n';
+    EXPECT_TRUE(bytes(*b) == read) << "side 1 as read differs";
+    EXPECT_EQ(b->lacks_final_newline, c.side1.back() != '\n' && c.changed.empty());
+    // The prefix ends at the start of the line holding the first
+    // difference; an appended newline matches nothing.
+    const std::string a_bytes = bytes(*a);
+    size_t common = 0;
+    while (common < a_bytes.size() && common < read.size() && a_bytes[common] == read[common])
+      common++;
+    bool through0 = a->lacks_final_newline && common == a_bytes.size();
+    bool through1 = b->lacks_final_newline && common == read.size();
+    if (through0 != through1)
+      common--;
+    size_t line_start = read.rfind('\n', common - 1) + 1;
+    EXPECT_EQ(offset(*a, a->prefix_stop), static_cast<lin>(line_start));
+  }
 }
 
 } // namespace

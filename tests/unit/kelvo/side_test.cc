@@ -86,6 +86,8 @@ TEST(SideHalfLine, CutsWideCharactersAtTheEdge)
       {"abc\344\270\255d\n", 0, 4, false, "abc", 3},
       {"abc\344\270\255\303\251\n", 0, 4, false, "abc", 3},
       {"\303\251\303\251x\n", 0, 2, false, "\303\251\303\251", 2},
+      // A combining accent takes no column, so it still fits at the edge.
+      {"xe\314\201y\n", 0, 2, false, "xe\314\201", 2},
       // An invalid byte and a truncated sequence, one byte at a time.
       {"a\377b\344\270\n", 0, 61, false, "a\377b\344\270", 2},
   };
