@@ -59,6 +59,11 @@ CASES = [
     Case("second_run_counts_joined_hunk", ["kelvo", "-B", "-U4", "--label=A", "--label=B", "a", "b"],
          files={"a": "a\n\nb\nc\nd\ne\n", "b": "a\nb\nc\nd\nE\n"},
          stdout="--- A\n+++ B\n@@ -1,6 +1,5 @@\n a\n-\n b\n c\n d\n-e\n+E\n", status=1),
+    # Among equal lines an insertion is listed as low as it can go.
+    Case("insertion_among_equal_lines", ["kelvo", "a", "b"],
+         files={"a": "x\nA\nA\ny\n", "b": "x\nA\nA\nA\ny\n"}, stdout="3a4\n> A\n", status=1),
+    Case("insertion_among_equal_lines_minimal", ["kelvo", "-d", "a", "b"],
+         files={"a": "x\nA\nA\ny\n", "b": "x\nA\nA\nA\ny\n"}, stdout="3a4\n> A\n", status=1),
     # ed scripts list the changes last first.
     Case("ed_descending", ["kelvo", "-e", "a", "b"],
          files={"a": "1\n2\n3\n4\n", "b": "1\nX\n3\nY\n"}, stdout="4c\nY\n.\n2c\nX\n.\n",
