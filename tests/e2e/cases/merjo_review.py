@@ -1,12 +1,13 @@
-"""merjo -o: standard output closed by the caller, and odd bytes in a
-command line."""
+"""merjo -o: standard output closed by the caller, odd bytes in a
+command line, and an empty TMPDIR."""
 import os
+import re
 import subprocess
 
 import harness
 from harness import File
 
-from _merjo_util import FAKE_KELVO, HELP_TEXT, merge_check
+from _merjo_util import FAKE_KELVO, HELP_TEXT, editor, merge_check
 
 A = b"a\nb\nc\n"
 B = b"a\nB\nc\n"
@@ -41,3 +42,21 @@ CASES = [
                 files={"a": A, "b": B, "kelvo": File(FAKE_KELVO, 0o755), "kelvo.listing": LISTING},
                 stdout=b"a a\nb|B\n%%c c\n", stderr=HELP_TEXT, status=1, out=B),
 ]
+
+
+def empty_tmpdir(ctx):
+    """An empty TMPDIR counts as unset: the temporary file is made in
+    /var/tmp (not in the root directory) and removed at the end."""
+    harness.make_files(ctx.workdir, {"a": A, "b": B, "kelvo": File(FAKE_KELVO, 0o755),
+                                     "kelvo.listing": LISTING,
+                                     "ed.sh": editor('echo "$1" > name.log\necho new > "$1"\n')})
+    status, out, err = ctx.run(["merjo", "--kelvo-program=./kelvo", "-o", "out", "a", "b"],
+                               stdin=b"e\n", env={"TMPDIR": "", "EDITOR": "./ed.sh"})
+    assert (status, out, err) == (1, b"a a\nb|B\n%c c\n", b""), (status, out, err)
+    assert ctx.read("out") == b"a\nnew\nc\n", ctx.read("out")
+    name = ctx.read("name.log").decode().rstrip("\n")
+    assert re.fullmatch(r"/var/tmp//merjo[^/]{6}", name), name
+    assert not os.path.exists(name), name + " left behind"
+
+
+CASES.append(harness.Check("empty-tmpdir", empty_tmpdir))
