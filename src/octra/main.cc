@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr size_t min_buffer_size = 128 * 1024;
-
 bool same_object(const struct stat &a, const struct stat &b)
 {
   if (a.st_dev == b.st_dev && a.st_ino == b.st_ino)
@@ -94,11 +92,7 @@ int main(int argc, char **argv)
 
   buf_size = buffer_lcm(static_cast<size_t>(stat_buf[0].st_blksize),
                         static_cast<size_t>(stat_buf[1].st_blksize), INT64_MAX - 8);
-  // A few kilobytes per read spends more time in system calls than in
-  // comparing; reading a whole multiple of both block sizes keeps every
-  // read aligned.
-  if (buf_size < min_buffer_size)
-    buf_size *= (min_buffer_size + buf_size - 1) / buf_size;
+  buf_size = io_buffer_size(buf_size);
   size_t words = (buf_size + 15) / sizeof(word);
   buffer[0] = xnew_array<word>(2 * words);
   buffer[1] = buffer[0] + words;
