@@ -98,8 +98,9 @@ int main(int argc, char **argv)
 
   int status = octra();
 
+  // Standard input named twice is one descriptor, closed once.
   for (int f = 0; f < 2; f++)
-    if (close(file_desc[f]) != 0)
+    if ((f == 0 || file_desc[1] != file_desc[0]) && close(file_desc[f]) != 0)
       error(2, errno, "%s", file[f]);
   if (status == 1 && (comparison_type == first_mismatch || comparison_type == every_mismatch))
     check_stdout();
