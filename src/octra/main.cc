@@ -80,8 +80,10 @@ int main(int argc, char **argv)
       comparison_type = output_discarded;
   }
 
+  // A regular file whose skip could not be sought to has no known
+  // remaining size; it is read instead.
   if (comparison_type == status_only && S_ISREG(stat_buf[0].st_mode) &&
-      S_ISREG(stat_buf[1].st_mode)) {
+      S_ISREG(stat_buf[1].st_mode) && file_position(0) >= 0 && file_position(1) >= 0) {
     int64_t r0 = stat_buf[0].st_size - file_position(0);
     int64_t r1 = stat_buf[1].st_size - file_position(1);
     r0 = r0 < 0 ? 0 : r0;

@@ -1,5 +1,5 @@
-"""octra: the help and version texts, and standard input named as both
-inputs."""
+"""octra: the help and version texts, standard input named as both
+inputs, and skips too large to seek to."""
 
 from harness import Case, Check
 
@@ -57,6 +57,12 @@ CASES = [
     Case("options-before-help-are-checked", ["octra", "-l", "-s", "--help"],
          stderr=b"octra: options -l and -s are incompatible\n"
                 b"octra: Try 'octra --help' for more information.\n", status=2),
+    # A file system may refuse to seek that far: the remaining sizes are
+    # then unknown, and status mode must not call the files different.
+    Case("silent-skip-beyond-seek-limit", ["octra", "-s", "-i", "9223372036854775807", "a", "b"],
+         files={"a": b"abc", "b": b"abcdef"}),
+    Case("skip-beyond-seek-limit", ["octra", "-i", "9223372036854775807", "a", "b"],
+         files={"a": b"abc", "b": b"abcdef"}),
     Check("version", check_version),
     Check("stdin-as-both-inputs", check_stdin_as_both_inputs),
 ]
