@@ -8,18 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <string>
 
-#include "diag.h"
 #include "input/input.h"
-
-[[gnu::weak]] void pfatal_with_name(const char *name)
-{
-  error(2, errno, "%s", name);
-  abort();
-}
 
 namespace
 {
@@ -85,8 +77,11 @@ void run_pair(benchmark::State &state, bool identical, ws_mode_t mode, bool fold
     for (auto &side : sides) {
       free(side.line_starts + side.line_starts_origin);
       free(side.line_classes);
-      free(side.contents);
     }
+    // An identical side 1 shares side 0's storage.
+    free(sides[0].contents);
+    if (sides[1].contents != sides[0].contents)
+      free(sides[1].contents);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 *
                           static_cast<int64_t>(size));

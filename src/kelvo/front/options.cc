@@ -47,6 +47,11 @@ lin limited(uintmax_t value, lin limit)
 // doubles them; values past this bound act as an unbounded width anyway.
 constexpr lin geometry_limit = LIN_MAX / 4;
 
+// The width and tab size as given, so that two different values conflict
+// even when both lie past the bound.  Read only while width or tabsize is
+// set (nonzero).
+uintmax_t width_given, tabsize_given;
+
 void specify_context(const char *arg)
 {
   lin value = 3;
@@ -218,10 +223,10 @@ void handle_option(int c, const char *arg)
     uintmax_t v;
     if (!read_number(arg, &v) || v == 0)
       try_help(N_("invalid width '%s'"), arg);
-    lin w = limited(v, geometry_limit);
-    if (width && width != w)
+    if (width && width_given != v)
       fatal(N_("conflicting width options"));
-    width = w;
+    width_given = v;
+    width = limited(v, geometry_limit);
     break;
   }
   case 'x':
@@ -290,10 +295,10 @@ void handle_option(int c, const char *arg)
     uintmax_t v;
     if (!read_number(arg, &v) || v == 0)
       try_help(N_("invalid tabsize '%s'"), arg);
-    lin t = limited(v, geometry_limit);
-    if (tabsize && tabsize != t)
+    if (tabsize && tabsize_given != v)
       fatal(N_("conflicting tabsize options"));
-    tabsize = t;
+    tabsize_given = v;
+    tabsize = limited(v, geometry_limit);
     break;
   }
   case UNCHANGED_LINE_FORMAT_OPTION:

@@ -12,7 +12,9 @@
 // When only the last context prefix lines can be shown, the prefix lines
 // are counted with a bulk newline count and only the last ones are
 // located, walking back from prefix_stop; the table gets exactly the
-// slots a ring of the last lines would have left.
+// slots a ring of the last lines would have left.  For large identical
+// files that need no output only the last lines are read into memory at
+// all; the lines before them are counted in prefix_line_count.
 #include <algorithm>
 #include <cstring>
 
@@ -27,24 +29,6 @@ char *bytes_of(const input_file &file)
   return reinterpret_cast<char *>(file.contents);
 }
 
-// Number of newlines in [p, end); written so that the compiler can
-// vectorise it.
-lin count_newlines(const char *p, const char *end)
-{
-  lin count = 0;
-  while (end - p >= 4096) {
-    unsigned block = 0;
-    for (int i = 0; i < 4096; i++)
-      block += p[i] == '\n';
-    count += block;
-    p += 4096;
-  }
-  unsigned block = 0;
-  for (; p < end; p++)
-    block += *p == '\n';
-  return count + block;
-}
-
 const char *past_newline(const char *p, const char *end)
 {
   return static_cast<const char *>(memchr(p, '\n', end - p)) + 1;
@@ -56,6 +40,27 @@ const char **new_line_table(lin slots)
 }
 
 } // namespace
+
+size_t count_newlines(const char *p, size_t size)
+{
+  // Byte-wide counters in 32 lanes, emptied before they can wrap; the
+  // compiler turns the inner loops into vector compares.
+  constexpr size_t lanes = 32;
+  constexpr size_t rounds = 255;
+  size_t count = 0;
+  size_t i = 0;
+  for (; size - i >= lanes * rounds; i += lanes * rounds) {
+    unsigned char lane[lanes] = {};
+    for (size_t r = 0; r < rounds; r++)
+      for (size_t k = 0; k < lanes; k++)
+        lane[k] += p[i + r * lanes + k] == '\n';
+    for (size_t k = 0; k < lanes; k++)
+      count += lane[k];
+  }
+  for (; i < size; i++)
+    count += p[i] == '\n';
+  return count;
+}
 
 lin guess_lines(lin lines, lin bytes, lin size)
 {
@@ -73,9 +78,18 @@ void find_identical_ends(input_file sides[2])
 {
   input_file &f0 = sides[0];
   input_file &f1 = sides[1];
-  slurp(&f0);
+  // Identical large files that need no output are compared as they are
+  // read; only the last lines that may still be looked at are kept.
+  lin hidden_lines = 0;
+  lin tail_lines;
+  bool tail_only = no_kelvo_means_no_output && !regexp_active(function_regexp) &&
+                   !__builtin_add_overflow(context, horizon_lines, &tail_lines) &&
+                   tail_lines < INT64_MAX &&
+                   read_tail_if_identical(&f0, &f1, tail_lines + 1, &hidden_lines);
+  if (!tail_only)
+    slurp(&f0);
   prepare_text(&f0);
-  if (f1.fd == f0.fd || read_if_identical(&f0, &f1)) {
+  if (tail_only || f1.fd == f0.fd || read_if_identical(&f0, &f1)) {
     f1.contents = f0.contents;
     f1.contents_allocated = f0.contents_allocated;
     f1.contents_used = f0.contents_used;
@@ -170,7 +184,7 @@ void find_identical_ends(input_file sides[2])
   lin lines;
   lin kept;
   if (ring) {
-    lines = count_newlines(b0, f0.prefix_stop);
+    lines = static_cast<lin>(count_newlines(b0, static_cast<size_t>(f0.prefix_stop - b0)));
     kept = std::min(context, lines);
     // The last kept line starts, found walking back from prefix_stop.
     const char *p = f0.prefix_stop;
@@ -212,5 +226,5 @@ void find_identical_ends(input_file sides[2])
   f0.line_starts_origin = f1.line_starts_origin = -kept;
   f0.line_starts_allocated = alloc0 - kept;
   f1.line_starts_allocated = alloc1 - kept;
-  f0.prefix_line_count = f1.prefix_line_count = lines;
+  f0.prefix_line_count = f1.prefix_line_count = hidden_lines + lines;
 }

@@ -21,6 +21,16 @@ void slurp(input_file *file);
 // is to continue.
 bool read_if_identical(input_file *side0, input_file *side1);
 
+// For two large regular files of one size that need no output when
+// identical: compares them block by block without reading them into
+// memory.  True when they are identical; side 0 then holds only its last
+// lines (at least lines_needed whole lines, or the whole file), side 1
+// holds nothing and is to share side 0's storage, and *lines_before is
+// the number of lines before those held.  False leaves both records as
+// they were.
+bool read_tail_if_identical(input_file *side0, input_file *side1, lin lines_needed,
+                            lin *lines_before);
+
 // Completes a missing last newline, zeroes the word after the data and,
 // with strip_trailing_cr, drops each carriage return before a newline.
 void prepare_text(input_file *file);
@@ -28,6 +38,9 @@ void prepare_text(input_file *file);
 // Reads both sides whole and sets prefix_stop, suffix_start, the prefix
 // line slots and the first line-table sizes of both records.
 void find_identical_ends(input_file sides[2]);
+
+// Number of newlines among size bytes at p.
+size_t count_newlines(const char *p, size_t size);
 
 // Estimated number of lines in size bytes, given lines lines in bytes
 // bytes; never below 6.

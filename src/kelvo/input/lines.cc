@@ -44,6 +44,11 @@ uint64_t nbuckets;
 bool white_space_byte[256];
 unsigned char lower_byte[256];
 
+// What a byte does to the column under tab expansion; other_space is
+// white space that only advances it.
+enum class byte_kind : unsigned char { plain, tab, blank, backspace, carriage_return, other_space };
+byte_kind kind_of_byte[256];
+
 // Runs of more expanded blanks than this are hashed by their length in
 // one step, so that a huge tabsize cannot make hashing crawl.  Lines that
 // are equal under tab expansion expand to the same runs, so they still
@@ -124,23 +129,34 @@ template <ws_mode_t mode, bool fold> const char *hash_line(const char *line, uin
     }
   } else {
     // ws_tab_expansion and ws_tab_and_trailing: tabs become blanks up to
-    // the next tab stop; blanks are hashed by runs.
+    // the next tab stop; blanks are hashed by runs.  Ordinary bytes take
+    // the first test.
     constexpr bool trailing = mode == ws_tab_and_trailing;
     const unsigned char *interior = p;
     lin column = 0;
     uint64_t blanks = 0;
     while ((c = *p++) != '\n') {
-      if (trailing && white_space_byte[c] && p > interior && trailing_run(p, &interior)) {
+      const byte_kind kind = kind_of_byte[c];
+      if (kind == byte_kind::plain) {
+        if (blanks) {
+          h = hash_blanks(h, blanks);
+          blanks = 0;
+        }
+        column = advance_column(column, 1);
+        h = hash_step(h, let_through<fold>(c));
+        continue;
+      }
+      if (trailing && kind != byte_kind::backspace && p > interior && trailing_run(p, &interior)) {
         p = interior + 1;
         break;
       }
-      if (c == '\t') {
+      if (kind == byte_kind::tab) {
         lin r = tabsize - column % tabsize;
         blanks += static_cast<uint64_t>(r);
         column = advance_column(column, r);
         continue;
       }
-      if (c == ' ') {
+      if (kind == byte_kind::blank) {
         blanks++;
         column = advance_column(column, 1);
         continue;
@@ -149,9 +165,9 @@ template <ws_mode_t mode, bool fold> const char *hash_line(const char *line, uin
         h = hash_blanks(h, blanks);
         blanks = 0;
       }
-      if (c == '\b')
+      if (kind == byte_kind::backspace)
         column = column ? column - 1 : 0;
-      else if (c == '\r')
+      else if (kind == byte_kind::carriage_return)
         column = 0;
       else
         column = advance_column(column, 1);
@@ -314,6 +330,13 @@ void load_byte_tables()
     lower_byte[c] = static_cast<unsigned char>(tolower(c));
   }
   white_space_byte[static_cast<unsigned char>('\n')] = true;
+  for (int c = 0; c < 256; c++)
+    kind_of_byte[c] = c == '\t'             ? byte_kind::tab
+                      : c == ' '            ? byte_kind::blank
+                      : c == '\b'           ? byte_kind::backspace
+                      : c == '\r'           ? byte_kind::carriage_return
+                      : white_space_byte[c] ? byte_kind::other_space
+                                            : byte_kind::plain;
 }
 
 } // namespace

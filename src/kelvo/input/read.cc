@@ -8,10 +8,17 @@
 // file ends in a newline followed by a zero word.  Regular files are read
 // with one resize and one read from their status size; only pipes and
 // growing files double their buffer.  The binary test looks at one
-// buffer-full only.
+// buffer-full only.  A side 1 of side 0's size is first read through one
+// block-sized buffer and compared as it comes; when it proves identical
+// it shares side 0's storage, which halves the memory and the page faults
+// of the commonest case, identical files.  When identical files need no
+// output at all, two large regular files of one size are first compared
+// block by block, as cat would read them, and only side 0's last lines
+// are then kept (read_tail_if_identical).
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "block_read.h"
 #include "input.h"
@@ -23,8 +30,11 @@ namespace
 // Largest buffer size handed to buffer_lcm and the bound of doubling.
 constexpr size_t buffer_limit = (size_t{1} << 63) - 17;
 
-// Block size of the comparison read of side 1 against side 0.
+// Block size of the comparison reads.
 constexpr size_t stream_chunk = size_t{1} << 17;
+
+// Files below this size are read whole at once, identical or not.
+constexpr off_t tail_min = off_t{1} << 20;
 
 char *bytes_of(input_file *file)
 {
@@ -112,8 +122,13 @@ bool read_if_identical(input_file *side0, input_file *side1)
   size_t done = side1->contents_used; // bytes of side 1 known equal to side 0's
   if (memcmp(data0, side1->contents, done) != 0)
     return false;
-  if (side1->contents_allocated < stream_chunk)
-    resize_contents(side1, stream_chunk / side1->contents_allocated * side1->contents_allocated);
+  // The block buffer: a multiple of the first buffer, no larger than the
+  // whole file would need.
+  const size_t needed = size0 / sizeof(word) * sizeof(word) + 2 * sizeof(word);
+  const size_t chunk =
+      std::min(stream_chunk / side1->contents_allocated * side1->contents_allocated, needed);
+  if (side1->contents_allocated < chunk)
+    resize_contents(side1, chunk);
 
   // Block by block through the one buffer; one byte more than expected
   // notices a file that grew.
@@ -136,7 +151,6 @@ bool read_if_identical(input_file *side0, input_file *side1)
   }
 
   // Rebuild what slurp would hold by now: the equal bytes, then the block.
-  const size_t needed = size0 / sizeof(word) * sizeof(word) + 2 * sizeof(word);
   if (side1->contents_allocated < needed)
     resize_contents(side1, needed);
   char *data1 = bytes_of(side1);
@@ -144,6 +158,96 @@ bool read_if_identical(input_file *side0, input_file *side1)
   memcpy(data1, data0, done);
   side1->contents_used = done + block;
   return false;
+}
+
+namespace
+{
+
+// Reads size bytes at offset; false unless all of them came.
+bool read_at(int fd, char *buffer, size_t size, off_t offset)
+{
+  while (size > 0) {
+    ssize_t n = pread(fd, buffer, size, offset);
+    if (n <= 0)
+      return false;
+    buffer += n;
+    size -= static_cast<size_t>(n);
+    offset += n;
+  }
+  return true;
+}
+
+} // namespace
+
+bool read_tail_if_identical(input_file *side0, input_file *side1, lin lines_needed,
+                            lin *lines_before)
+{
+  const struct stat &st0 = side0->status;
+  const struct stat &st1 = side1->status;
+  if (side0->fd < 0 || side1->fd < 0 || !S_ISREG(st0.st_mode) || !S_ISREG(st1.st_mode) ||
+      st0.st_size != st1.st_size || st0.st_size < tail_min || strip_trailing_cr)
+    return false;
+  const size_t size = static_cast<size_t>(st0.st_size);
+  const bool one_file = side0->fd == side1->fd;
+
+  // Compare the files block by block, counting side 0's newlines; a file
+  // that changed size since its status gives up the attempt.
+  char *blocks = static_cast<char *>(xmalloc(2 * stream_chunk));
+  size_t newlines = 0;
+  bool same = true;
+  for (size_t at = 0; same && at < size; at += stream_chunk) {
+    size_t n = std::min(stream_chunk, size - at);
+    same = read_at(side0->fd, blocks, n, static_cast<off_t>(at)) &&
+           (one_file || (read_at(side1->fd, blocks + stream_chunk, n, static_cast<off_t>(at)) &&
+                         memcmp(blocks, blocks + stream_chunk, n) == 0));
+    if (same)
+      newlines += count_newlines(blocks, n);
+  }
+  same = same && pread(side0->fd, blocks, 1, static_cast<off_t>(size)) == 0 &&
+         pread(side1->fd, blocks, 1, static_cast<off_t>(size)) == 0;
+  free(blocks);
+  if (!same)
+    return false;
+
+  // The tail: the last lines_needed lines (a last line without a newline
+  // counts as one), found in a window that doubles back from the end.
+  char last = '\n';
+  if (!read_at(side0->fd, &last, 1, static_cast<off_t>(size - 1)))
+    return false;
+  const size_t count = static_cast<size_t>(std::max<lin>(lines_needed, 1)) + (last == '\n');
+  for (size_t window = std::min(size, stream_chunk);;
+       window = window > size / 2 ? size : 2 * window) {
+    const size_t needed = window / sizeof(word) * sizeof(word) + 2 * sizeof(word);
+    if (side0->contents_allocated < needed)
+      resize_contents(side0, needed);
+    char *data = bytes_of(side0);
+    if (!read_at(side0->fd, data, window, static_cast<off_t>(size - window))) {
+      // The file changed under us: read it again from the start.
+      side0->contents_used = 0;
+      side0->at_eof = false;
+      if (lseek(side0->fd, 0, SEEK_SET) != 0)
+        pfatal_with_name(side0->file_name);
+      return false;
+    }
+    size_t start = window;
+    size_t found = 0;
+    for (const char *nl;
+         found < count && (nl = static_cast<const char *>(memrchr(data, '\n', start))); found++)
+      start = static_cast<size_t>(nl - data);
+    if (found == count || window == size) {
+      start = found == count ? start + 1 : 0;
+      memmove(data, data + start, window - start);
+      side0->contents_used = window - start;
+      *lines_before = static_cast<lin>(newlines - count_newlines(data, side0->contents_used));
+      break;
+    }
+  }
+  side0->at_eof = true;
+  if (!one_file && side1->contents != side0->contents)
+    free(side1->contents);
+  side1->contents = nullptr;
+  side1->contents_used = 0;
+  return true;
 }
 
 void prepare_text(input_file *file)

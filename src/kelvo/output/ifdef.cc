@@ -69,14 +69,18 @@ void format_ifdef(const char *format, lin begin0, lin end0, lin begin1, lin end1
 
 void print_ifdef_lines(FILE *out, const char *format, const line_group *group)
 {
-  if (!out)
+  // An empty format needs no line at all; the lines of the identical
+  // prefix and suffix are then not even in the line table.
+  if (!out || !*format)
     return;
   const input_file *file = group->file;
   const char *const *line_starts = file->line_starts;
   lin begin = group->begin, end = group->end;
+  if (end <= begin)
+    return;
 
   if (!expand_tabs && format[0] == '%') {
-    if (format[1] == 'l' && format[2] == '\n' && format[3] == '\0' && begin < end) {
+    if (format[1] == 'l' && format[2] == '\n' && format[3] == '\0') {
       // An incomplete last line gets the newline that reading stored
       // right after it.
       const char *limit = line_starts[end];
@@ -91,8 +95,6 @@ void print_ifdef_lines(FILE *out, const char *format, const line_group *group)
   }
 
   for (lin n = begin; n < end; n++) {
-    const char *line_start = line_starts[n];
-    const char *line_end = line_starts[n + 1];
     const char *f = format;
     for (;;) {
       size_t length = strcspn(f, "%");
@@ -107,11 +109,13 @@ void print_ifdef_lines(FILE *out, const char *format, const line_group *group)
       case '%':
         putc_unlocked('%', out);
         break;
-      case 'l':
-        write_line_bytes(out, line_start, line_end - (line_end[-1] == '\n'));
+      case 'l': {
+        const char *line_end = line_starts[n + 1];
+        write_line_bytes(out, line_starts[n], line_end - (line_end[-1] == '\n'));
         break;
+      }
       case 'L':
-        write_line_bytes(out, line_start, line_end);
+        write_line_bytes(out, line_starts[n], line_starts[n + 1]);
         break;
       default:
         next = do_printf_spec(out, f, file, n, nullptr);

@@ -62,9 +62,14 @@ bool all_plain(uint64_t x)
 }
 
 // The end of the run of plain bytes that starts at p: sixteen bytes at a
-// time where the vector unit allows, then a word, then byte by byte.
-const char *plain_run_end(const char *p, const char *limit)
+// time where the vector unit allows, then a word, then byte by byte.  With
+// same_as set the run also ends where the bytes stop matching the bytes
+// at same_as (which advances alongside p), so that one pass both compares
+// two lines and scans them.
+template <bool compare>
+const char *scan_plain_run(const char *p, const char *limit, const char *same_as)
 {
+  ptrdiff_t offset = compare ? same_as - p : 0;
 #if defined(__SSE2__)
   const __m128i space = _mm_set1_epi8(' ');
   const __m128i del = _mm_set1_epi8(0x7f);
@@ -78,17 +83,32 @@ const char *plain_run_end(const char *p, const char *limit)
         _mm_or_si128(_mm_cmplt_epi8(x, space), _mm_cmpeq_epi8(x, del)),
         _mm_or_si128(_mm_cmpeq_epi8(x, dollar),
                      _mm_or_si128(_mm_cmpeq_epi8(x, at), _mm_cmpeq_epi8(x, backquote))));
-    int mask = _mm_movemask_epi8(odd);
+    unsigned mask = unsigned(_mm_movemask_epi8(odd));
+    if constexpr (compare) {
+      __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + offset));
+      mask |= ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xffff;
+    }
     if (mask != 0)
-      return p + __builtin_ctz(unsigned(mask));
+      return p + __builtin_ctz(mask);
     p += 16;
   }
 #endif
-  for (uint64_t x; 8 <= limit - p && (memcpy(&x, p, 8), all_plain(x));)
-    p += 8;
-  while (p < limit && plain_bytes.plain[static_cast<unsigned char>(*p)])
+  for (uint64_t x, y; 8 <= limit - p; p += 8) {
+    memcpy(&x, p, 8);
+    if (compare)
+      memcpy(&y, p + offset, 8);
+    if (!all_plain(x) || (compare && x != y))
+      break;
+  }
+  while (p < limit && plain_bytes.plain[static_cast<unsigned char>(*p)] &&
+         (!compare || *p == p[offset]))
     p++;
   return p;
+}
+
+const char *plain_run_end(const char *p, const char *limit)
+{
+  return scan_plain_run<false>(p, limit, nullptr);
 }
 
 // Writes count copies of a byte from a ready-made block of them.
@@ -248,10 +268,10 @@ static bool print_plain_common_row(const char *const *left, const char *const *r
   const char *start = left[0];
   const char *limit = left[1];
   size_t size = size_t(limit - start);
-  if (size != size_t(right[1] - right[0]) || memcmp(start, right[0], size) != 0)
+  if (size != size_t(right[1] - right[0]))
     return false;
-  const char *end = plain_run_end(start, limit);
-  bool newline = end < limit && *end == '\n';
+  const char *end = scan_plain_run<true>(start, limit, right[0]);
+  bool newline = end < limit && *end == '\n' && right[0][end - start] == '\n';
   if (end + newline != limit)
     return false;
   FILE *out = outfile;

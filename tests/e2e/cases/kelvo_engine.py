@@ -54,6 +54,11 @@ CASES = [
     Case("second_run_counts", ["kelvo", "-B", "a", "b"],
          files={"a": "a\n\nb\nc\nd\ne\n", "b": "a\nb\nc\nd\nE\n"},
          stdout="6c5\n< e\n---\n> E\n", status=1),
+    # With context enough to join them, both runs form one hunk, which is
+    # shown whole because one of its changes counts.
+    Case("second_run_counts_joined_hunk", ["kelvo", "-B", "-U4", "--label=A", "--label=B", "a", "b"],
+         files={"a": "a\n\nb\nc\nd\ne\n", "b": "a\nb\nc\nd\nE\n"},
+         stdout="--- A\n+++ B\n@@ -1,6 +1,5 @@\n a\n-\n b\n c\n d\n-e\n+E\n", status=1),
     # ed scripts list the changes last first.
     Case("ed_descending", ["kelvo", "-e", "a", "b"],
          files={"a": "1\n2\n3\n4\n", "b": "1\nX\n3\nY\n"}, stdout="4c\nY\n.\n2c\nX\n.\n",

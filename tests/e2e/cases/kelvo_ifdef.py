@@ -28,6 +28,10 @@ CASES = [
     Case("ifdef_empty", ["kelvo", "-D", "FOO", "a", "b"], files={"a": "", "b": ""}, status=0),
     Case("unchanged_group_empty_identical", ["kelvo", "--unchanged-group-format=", "a", "b"],
          files={"a": "p\nq\n", "b": "p\nq\n"}, status=0, stdout=""),
+    Case("unchanged_lines_empty", ["kelvo", "--unchanged-line-format=", "old", "new"], files=ABC,
+         status=1, stdout="b\nx\n"),
+    Case("unchanged_lines_empty_identical", ["kelvo", "--unchanged-line-format=", "a", "b"],
+         files={"a": "p\n", "b": "p\n"}, status=0, stdout=""),
     Case("unified_like_line_formats", ["kelvo"] + UNIFIED_LIKE + ["old", "new"], files=ABC,
          status=1, stdout=" a\n-b\n+x\n c\n"),
     # Backslash and n in a format are two ordinary characters.

@@ -121,6 +121,12 @@ CASES = [
     Case("ignored_blank_line", ["kelvo", "-y", "-B", "old", "new"],
          files={"old": "a\nb\n", "new": "a\n\nb\n"}, status=0,
          stdout=common("a") + "b\n" + marked("", ")", "b")),
+    Case("ignored_blank_line_removed", ["kelvo", "-y", "-B", "old", "new"],
+         files={"old": "a\n\nb\n", "new": "a\nb\n"}, status=0,
+         stdout=common("a") + T * 8 + "b\n" + marked("b", "(")),
+    # Lines equal only under -i show their own texts.
+    Case("ignore_case_common_row", ["kelvo", "-y", "-i", "old", "new"],
+         files={"old": "ABC\n", "new": "abc\n"}, status=0, stdout="ABC" + T * 8 + "abc\n"),
     Case("merge_assist_ignored_blank_line", ["kelvo", "--merjo-merge-assist", "-B", "old", "new"],
          files={"old": "a\nb\n", "new": "a\n\nb\n"}, status=0,
          stdout="i2,3\n" + common("a") + "b\n" + marked("", ")", "b")),

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 #include "ifdef_fixture.h"
 #include "output/ifdef.h"
@@ -226,6 +227,26 @@ TEST(IfdefFormat, RandomFormatsStayInsideTheText)
       ASSERT_EQ(format_group(nullptr, text.get(), stop, groups), written) << format;
     }
   }
+}
+
+} // namespace
+
+namespace
+{
+
+// With an empty line format the lines of the identical prefix need not be
+// in the line table: nothing may be read for them.
+TEST(IfdefFormat, EmptyLineFormatReadsNoLine)
+{
+  std::vector<const char *> starts{"a\n", nullptr}; // on the heap, watched by the sanitizer
+  input_file file{};
+  file.line_starts = starts.data(); // no slots for the prefix lines
+  file.prefix_line_count = 1000;
+  file.known_line_count = 0;
+  const line_group group{&file, -1000, 0};
+  captured_output out;
+  print_ifdef_lines(outfile, "", &group);
+  EXPECT_EQ(out.text(), "");
 }
 
 } // namespace

@@ -278,3 +278,99 @@ TEST(PrimeOffset, LargestPrimeBelowEachPowerOfTwo)
 
 } // namespace
 } // namespace input_test
+
+namespace input_test
+{
+namespace
+{
+
+// The line as a reference rule sees it under one white-space mode.
+std::string normalized(std::string s, ws_mode_t mode, bool fold, lin tabs)
+{
+  auto space = [](char c) { return c == ' ' || c == '\t'; };
+  if (fold)
+    for (char &c : s)
+      c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  if (mode == ws_trailing || mode == ws_tab_and_trailing || mode == ws_space_change)
+    while (!s.empty() && space(s.back()))
+      s.pop_back();
+  std::string out;
+  for (size_t i = 0; i < s.size(); i++) {
+    char c = s[i];
+    if (mode == ws_all && space(c))
+      continue;
+    if (mode == ws_space_change && space(c)) {
+      while (i + 1 < s.size() && space(s[i + 1]))
+        i++;
+      out += ' ';
+      continue;
+    }
+    if (mode == ws_tab_expansion && c == '\t') {
+      out.append(tabs - static_cast<lin>(out.size()) % tabs, ' ');
+      continue;
+    }
+    out += c;
+  }
+  return out;
+}
+
+// Pairs of lines whose sameness of class disagrees with the reference.
+int disagreements(const std::vector<std::string> &lines, const std::vector<lin> &cls,
+                  ws_mode_t reference_mode)
+{
+  int wrong = 0;
+  for (size_t i = 0; i < lines.size(); i++)
+    for (size_t j = 0; j < i; j++) {
+      bool same = normalized(lines[i], reference_mode, ignore_case, tabsize) ==
+                  normalized(lines[j], reference_mode, ignore_case, tabsize);
+      wrong += same != (cls[i] == cls[j]);
+    }
+  return wrong;
+}
+
+TEST_F(ClassesTest, ClassesAgreeWithAReferenceRule)
+{
+  const char alphabet[] = {'a', 'b', 'A', ' ', ' ', '\t'};
+  uint64_t state = 7;
+  auto next = [&state](uint64_t n) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return (state >> 33) % n;
+  };
+  horizon_lines = INT64_MAX;
+  for (ws_mode_t mode :
+       {ws_none, ws_tab_expansion, ws_trailing, ws_tab_and_trailing, ws_space_change, ws_all})
+    for (bool fold : {false, true})
+      for (int round = 0; round < 20; round++) {
+        ignore_white_space = mode;
+        ignore_case = fold;
+        tabsize = round % 2 ? 4 : 8;
+        std::vector<std::string> lines;
+        std::string side[2];
+        for (int s = 0; s < 2; s++)
+          for (int k = 0; k < 30; k++) {
+            std::string l;
+            for (uint64_t n = next(7); n > 0; n--)
+              l += alphabet[next(sizeof alphabet)];
+            lines.push_back(l);
+            side[s] += l + '\n';
+          }
+        input_file *a = regular(side[0]);
+        input_file *b = regular(side[1]);
+        ASSERT_FALSE(read_pair(a, b));
+        ASSERT_EQ(a->compared_line_count, 30);
+        ASSERT_EQ(b->compared_line_count, 30);
+        std::vector<lin> cls = classes(*a);
+        for (lin k : classes(*b))
+          cls.push_back(k);
+        ASSERT_EQ(disagreements(lines, cls, mode), 0)
+            << "mode " << mode << " case " << fold << " round " << round;
+        // The check itself can fail: the classes of one mode against the
+        // rule of another.
+        if (mode == ws_all && round == 0) {
+          EXPECT_GT(disagreements(lines, cls, ws_none), 0);
+        }
+      }
+}
+
+} // namespace
+} // namespace input_test

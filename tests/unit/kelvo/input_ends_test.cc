@@ -205,3 +205,111 @@ TEST(GuessLines, Estimates)
 
 } // namespace
 } // namespace input_test
+
+namespace input_test
+{
+namespace
+{
+
+// Large identical files that need no output are compared block by block;
+// only their last lines are kept, and the line numbering still counts
+// every line.
+TEST_F(EndsTest, IdenticalLargeFilesKeepOnlyTheirLastLines)
+{
+  const std::string body = numbered_lines(150000, "row "); // about 1.5 MB
+  const std::string long_last = body + std::string(600000, 'L') + "\n";
+  struct tail_case {
+    const char *name;
+    std::string data;
+    lin context_lines, horizon;
+    bool one_descriptor;
+    lin total_lines;
+    std::vector<std::string> kept, compared; // the last lines, oldest first
+  };
+  const tail_case cases[] = {
+      {"context 3",
+       body,
+       3,
+       0,
+       false,
+       150000,
+       {"row 149997\n", "row 149998\n", "row 149999\n"},
+       {}},
+      {"horizon 2",
+       body,
+       3,
+       2,
+       false,
+       150000,
+       {"row 149995\n", "row 149996\n", "row 149997\n"},
+       {"row 149998\n", "row 149999\n"}},
+      {"no final newline", body + "end", 2, 0, false, 150001, {"row 149999\n", "end"}, {}},
+      {"a long last line",
+       long_last,
+       2,
+       0,
+       false,
+       150001,
+       {"row 149999\n", std::string(600000, 'L') + "\n"},
+       {}},
+      {"one descriptor", body, 1, 0, true, 150000, {"row 149999\n"}, {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    context = c.context_lines;
+    horizon_lines = c.horizon;
+    input_file *a = regular(c.data);
+    input_file *b = c.one_descriptor ? same_as(a) : regular(c.data);
+    ASSERT_FALSE(read_pair(a, b));
+    EXPECT_EQ(a->contents, b->contents);
+    EXPECT_LT(a->contents_used, c.data.size() / 2);
+    EXPECT_EQ(a->lacks_final_newline, c.data.back() != '\n');
+    lin compared = static_cast<lin>(c.compared.size());
+    EXPECT_EQ(a->prefix_line_count, c.total_lines - compared);
+    EXPECT_EQ(b->prefix_line_count, c.total_lines - compared);
+    ASSERT_EQ(a->compared_line_count, compared);
+    ASSERT_EQ(b->compared_line_count, compared);
+    ASSERT_EQ(a->line_starts_origin, -static_cast<lin>(c.kept.size()));
+    for (size_t i = 0; i < c.kept.size(); i++) {
+      lin k = static_cast<lin>(i) - static_cast<lin>(c.kept.size());
+      EXPECT_TRUE(line(*a, k) == c.kept[i]) << i;
+    }
+    for (lin i = 0; i < compared; i++) {
+      EXPECT_EQ(line(*a, i), c.compared[i]);
+      EXPECT_EQ(a->line_classes[i], b->line_classes[i]);
+    }
+  }
+}
+
+TEST_F(EndsTest, LargeFilesReadWholeWhenTheyDifferOrShowEverything)
+{
+  const std::string body = numbered_lines(150000, "row ");
+  std::string changed = body;
+  changed[changed.size() - 2] = 'X';
+  struct whole_case {
+    const char *name;
+    std::string side1;
+    bool no_output_when_same;
+    lin prefix_lines, kept;
+    std::string last_kept;
+  };
+  const whole_case cases[] = {
+      {"last byte differs", changed, true, 149999, 3, "row 149998\n"},
+      {"output even when identical", body, false, 150000, 150000, "row 149999\n"},
+  };
+  context = 3;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    no_kelvo_means_no_output = c.no_output_when_same;
+    input_file *a = regular(body);
+    input_file *b = regular(c.side1);
+    ASSERT_FALSE(read_pair(a, b));
+    EXPECT_EQ(a->contents_used, body.size());
+    EXPECT_EQ(a->prefix_line_count, c.prefix_lines);
+    ASSERT_EQ(a->line_starts_origin, -c.kept);
+    EXPECT_EQ(line(*a, -1), c.last_kept);
+  }
+}
+
+} // namespace
+} // namespace input_test

@@ -1,18 +1,8 @@
 // Reading a side into memory: the binary test, whole-file reads from
 // regular files and pipes, text preparation and the failure exits.
-#include <cerrno>
 #include <fcntl.h>
 
-#include "diag.h"
 #include "input_fixture.h"
-
-// The front end provides the real one; this keeps the test binary linkable
-// on its own.
-[[gnu::weak]] void pfatal_with_name(const char *name)
-{
-  error(2, errno, "%s", name);
-  abort();
-}
 
 namespace input_test
 {
