@@ -15,7 +15,8 @@
 #endif
 #endif
 
-namespace {
+namespace
+{
 
 [[maybe_unused]] void start_and_exhaust()
 {
@@ -27,7 +28,7 @@ namespace {
   ::operator delete(p);
 }
 
-}  // namespace
+} // namespace
 
 TEST(StartProgram, FailedOperatorNewIsMemoryExhausted)
 {
