@@ -80,8 +80,10 @@ int main(int argc, char **argv)
       comparison_type = output_discarded;
   }
 
+  // A regular file whose skip could not be sought to has no known
+  // remaining size; it is read instead.
   if (comparison_type == status_only && S_ISREG(stat_buf[0].st_mode) &&
-      S_ISREG(stat_buf[1].st_mode)) {
+      S_ISREG(stat_buf[1].st_mode) && file_position(0) >= 0 && file_position(1) >= 0) {
     int64_t r0 = stat_buf[0].st_size - file_position(0);
     int64_t r1 = stat_buf[1].st_size - file_position(1);
     r0 = r0 < 0 ? 0 : r0;
@@ -99,8 +101,9 @@ int main(int argc, char **argv)
 
   int status = octra();
 
+  // Standard input named twice is one descriptor, closed once.
   for (int f = 0; f < 2; f++)
-    if (close(file_desc[f]) != 0)
+    if ((f == 0 || file_desc[1] != file_desc[0]) && close(file_desc[f]) != 0)
       error(2, errno, "%s", file[f]);
   if (status == 1 && (comparison_type == first_mismatch || comparison_type == every_mismatch))
     check_stdout();
