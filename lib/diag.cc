@@ -66,7 +66,7 @@ void try_help(const char *message, const char *argument)
   if (message)
     error(0, 0, _(message), argument);
   error(2, 0, _("Try '%s --help' for more information."), program_name);
-  abort();  // not reached: error with status 2 exits
+  abort(); // not reached: error with status 2 exits
 }
 
 bool close_stdout_checked(const char **message, int *errnum)

@@ -17,7 +17,8 @@
 #include "i18n.h"
 #include "octra.h"
 
-namespace {
+namespace
+{
 
 constexpr word ones = 0x0101010101010101ULL;
 constexpr word newlines = 0x0a * ones;
@@ -100,7 +101,7 @@ void report_mismatch_line(int width, int64_t byte_number, unsigned char c0, unsi
   }
 }
 
-}  // namespace
+} // namespace
 
 size_t block_compare(const word *p0, const word *p1)
 {

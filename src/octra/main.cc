@@ -16,13 +16,15 @@
 #include "octra.h"
 #include "xalloc.h"
 
-namespace {
+namespace
+{
 
 bool same_object(const struct stat &a, const struct stat &b)
 {
   if (a.st_dev == b.st_dev && a.st_ino == b.st_ino)
     return true;
-  return ((S_ISBLK(a.st_mode) && S_ISBLK(b.st_mode)) || (S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode))) &&
+  return ((S_ISBLK(a.st_mode) && S_ISBLK(b.st_mode)) ||
+          (S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode))) &&
          a.st_rdev == b.st_rdev;
 }
 
@@ -46,7 +48,7 @@ void open_input(int f)
   }
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {
