@@ -4,7 +4,8 @@ Random group and line formats built from every directive of the language
 (%< %> %= %% %l %L, group letters of both cases, printf flags, widths and
 precisions with d o x X, character literals with octal escapes, nested
 conditionals with numbers and letters, and malformed pieces of all of
-these) are run on generated pairs, in the C locale and en_US.UTF-8 (where
+these) are run on generated pairs, with and without -B (whose ignorable
+blank lines join the common groups), in the C locale and en_US.UTF-8 (where
 the single-quote flag groups thousands).  The reference below interprets
 the formats as the rules read, writing numbers through the platform's own
 printf (ctypes), and cuts the pair into groups by the change list of the
@@ -295,14 +296,16 @@ def check_formats(ctx, locale_name, seed, count, damage=False):
             expand, tabsize = rng.random() < 0.3, rng.choice([8, 8, 3, 1])
             args = [o + g for o, g in zip(GROUP_OPTIONS, groups)]
             args += [o + f for o, f in zip(LINE_OPTIONS, lines)]
-            args += [b"-t"] * expand + [b"--tabsize=%d" % tabsize, b"-a", b"old", b"new"]
+            common = ["-a"] + ["-B"] * (rng.random() < 0.25)
+            args += [b"-t"] * expand + [b"--tabsize=%d" % tabsize] + common + ["old", "new"]
             status, out, err = ctx.run(["kelvo"] + args, env={"LC_ALL": locale_name})
-            _, normal, _ = ctx.run(["kelvo", "-a", "old", "new"], env={"LC_ALL": locale_name})
+            normal_status, normal, _ = ctx.run(["kelvo"] + common + ["old", "new"],
+                                               env={"LC_ALL": locale_name})
             want = listing(Formats(groups, lines, expand, tabsize, damage), old, new, normal)
             if damage:
                 mismatches += out != want
                 continue
-            assert (status, err) == (int(old != new), b""), (args, status, err)
+            assert (status, err) == (normal_status, b""), (args, status, err)
             assert out == want, (args, old, new, out, want)
     finally:
         locale.setlocale(locale.LC_ALL, "C")

@@ -3,7 +3,8 @@
 Generated pairs of lines full of tabs, carriage returns, backspaces,
 vertical tabs, form feeds, control bytes, "$ @ `", wide, combining,
 truncated and invalid UTF-8 pieces, under many widths (down to 1),
-tab sizes, -t, --left-column, --suppress-common-lines and the
+tab sizes, -t, --left-column, --suppress-common-lines, -B (whose
+ignorable blank lines make common stretches of unequal sides) and the
 merge-assist form, in the C locale and a UTF-8 locale.  The reference
 below follows the rules one byte at a time, with the platform's own
 multibyte decoder and display widths (through ctypes), so the fast paths
@@ -199,6 +200,9 @@ def random_line(rng, used):
 def random_case(rng):
     used = set()
     runs = [[random_line(rng, used) for _ in range(rng.randint(0, n))] for n in (4, 4, 4, 3)]
+    for run in runs:
+        for _ in range(rng.randint(0, 1)):
+            run.insert(rng.randint(0, len(run)), b"")
     old = [x + b"\n" for x in runs[0] + runs[1] + runs[3]]
     new = [x + b"\n" for x in runs[0] + runs[2] + runs[3]]
     for lines in (old, new):
@@ -206,7 +210,8 @@ def random_case(rng):
             lines[-1] = lines[-1][:-1] or b"q"
     options = {"width": rng.choice(WIDTHS), "tabsize": rng.choice(TABSIZES),
                "expand": rng.random() < 0.4, "left": rng.random() < 0.2,
-               "suppress": rng.random() < 0.15, "assist": rng.random() < 0.25}
+               "suppress": rng.random() < 0.15, "assist": rng.random() < 0.25,
+               "blank": rng.random() < 0.25}
     return b"".join(old), b"".join(new), options
 
 
@@ -222,12 +227,13 @@ def check_pairs(ctx, locale_name, seed, count, damage=False):
             old, new, o = random_case(rng)
             ctx.write("old", old)
             ctx.write("new", new)
-            args = ["kelvo", "-a", "-y", "-W", str(o["width"]), "--tabsize=%d" % o["tabsize"]]
+            common = ["kelvo", "-a"] + ["-B"] * o["blank"]
+            args = common + ["-y", "-W", str(o["width"]), "--tabsize=%d" % o["tabsize"]]
             args += ["-t"] * o["expand"] + ["--left-column"] * o["left"]
             args += ["--suppress-common-lines"] * o["suppress"]
             args += ["--merjo-merge-assist"] * o["assist"]
             status, out, err = ctx.run(args + ["old", "new"], env=env)
-            _, normal, _ = ctx.run(["kelvo", "-a", "old", "new"], env=env)
+            normal_status, normal, _ = ctx.run(common + ["old", "new"], env=env)
             half, column2 = layout(o["width"], o["tabsize"], o["expand"])
             rows = Rows(o["tabsize"], o["expand"], half - damage, column2)
             want = expected_listing(rows, split_lines(old), split_lines(new), list(hunks(normal)),
@@ -235,7 +241,7 @@ def check_pairs(ctx, locale_name, seed, count, damage=False):
             if damage:
                 mismatches += out != want
                 continue
-            assert (status, err) == (int(old != new), b""), (args, status, err)
+            assert (status, err) == (normal_status, b""), (args, status, err)
             assert out == want, (args, old, new, out, want)
     finally:
         locale.setlocale(locale.LC_CTYPE, "C")
