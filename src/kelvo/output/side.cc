@@ -32,6 +32,19 @@ namespace
 // First old and new line indexes not yet shown.
 lin next0;
 lin next1;
+// The last row shown lacked its newline.  A row lacks it only when its
+// lines are the last of their files and lack one; but under the ignore
+// options such a line can be shown while the other file goes on, so the
+// newline is written after all when anything follows the row.
+static bool row_unterminated;
+
+static void end_unterminated_row()
+{
+  if (row_unterminated) {
+    putc_unlocked('\n', outfile);
+    row_unterminated = false;
+  }
+}
 
 // Bytes that are written as themselves and advance the column by one:
 // the blank and printable ASCII except "$", "@" and "`", which go through
@@ -341,22 +354,33 @@ void print_1merjo_line(const char *const *left, char mark, const char *const *ri
     putc_unlocked('\n', out);
 }
 
+// One row of the listing, ending the previous row first if it still
+// lacks its newline.
+static void show_row(const char *const *left, char mark, const char *const *right)
+{
+  end_unterminated_row();
+  print_1merjo_line(left, mark, right);
+  row_unterminated = !(left && ends_with_newline(left)) && !(right && ends_with_newline(right));
+}
+
 void print_merjo_common_lines(lin limit0, lin limit1)
 {
   lin i0 = next0, i1 = next1;
   if (!suppress_common_lines && (i0 != limit0 || i1 != limit1)) {
     const char *const *old_lines = files[0].line_starts;
     const char *const *new_lines = files[1].line_starts;
-    if (merjo_merge_assist)
+    if (merjo_merge_assist) {
+      end_unterminated_row();
       fprintf(outfile, "i%ld,%ld\n", long(limit0 - i0), long(limit1 - i1));
+    }
     if (!left_column) {
       for (; i0 != limit0 && i1 != limit1; i0++, i1++)
-        print_1merjo_line(&old_lines[i0], ' ', &new_lines[i1]);
+        show_row(&old_lines[i0], ' ', &new_lines[i1]);
       for (; i1 != limit1; i1++)
-        print_1merjo_line(nullptr, ')', &new_lines[i1]);
+        show_row(nullptr, ')', &new_lines[i1]);
     }
     for (; i0 != limit0; i0++)
-      print_1merjo_line(&old_lines[i0], '(', nullptr);
+      show_row(&old_lines[i0], '(', nullptr);
   }
   next0 = limit0;
   next1 = limit1;
@@ -370,22 +394,24 @@ void print_merjo_hunk(edit_run *hunk)
     return;
 
   print_merjo_common_lines(first0, first1);
-  if (merjo_merge_assist)
+  if (merjo_merge_assist) {
+    end_unterminated_row();
     fprintf(outfile, "c%ld,%ld\n", long(last0 - first0 + 1), long(last1 - first1 + 1));
+  }
 
   const char *const *old_lines = files[0].line_starts;
   const char *const *new_lines = files[1].line_starts;
   if (changes == changed_class) {
     for (; first0 <= last0 && first1 <= last1; first0++, first1++)
-      print_1merjo_line(&old_lines[first0], '|', &new_lines[first1]);
+      show_row(&old_lines[first0], '|', &new_lines[first1]);
     changes = (first0 <= last0 ? old_class : 0) | (first1 <= last1 ? new_class : 0);
   }
   if (changes & new_class)
     for (; first1 <= last1; first1++)
-      print_1merjo_line(nullptr, '>', &new_lines[first1]);
+      show_row(nullptr, '>', &new_lines[first1]);
   if (changes & old_class)
     for (; first0 <= last0; first0++)
-      print_1merjo_line(&old_lines[first0], '<', nullptr);
+      show_row(&old_lines[first0], '<', nullptr);
   next0 = last0 + 1;
   next1 = last1 + 1;
 }
@@ -393,6 +419,7 @@ void print_merjo_hunk(edit_run *hunk)
 void print_merjo_script(edit_run *script)
 {
   begin_output();
+  row_unterminated = false;
   next0 = -files[0].prefix_line_count;
   next1 = -files[1].prefix_line_count;
   print_script(script, find_change, print_merjo_hunk);
