@@ -14,26 +14,11 @@
 #include "diag.h"
 #include "i18n.h"
 #include "octra.h"
+#include "same_file.h"
 #include "xalloc.h"
 
 namespace
 {
-
-bool same_object(const struct stat &a, const struct stat &b)
-{
-  if (a.st_dev == b.st_dev && a.st_ino == b.st_ino)
-    return true;
-  return ((S_ISBLK(a.st_mode) && S_ISBLK(b.st_mode)) ||
-          (S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode))) &&
-         a.st_rdev == b.st_rdev;
-}
-
-bool same_file_attributes(const struct stat &a, const struct stat &b)
-{
-  return a.st_mode == b.st_mode && a.st_nlink == b.st_nlink && a.st_uid == b.st_uid &&
-         a.st_gid == b.st_gid && a.st_size == b.st_size && a.st_mtime == b.st_mtime &&
-         a.st_ctime == b.st_ctime;
-}
 
 void open_input(int f)
 {
@@ -71,8 +56,7 @@ int main(int argc, char **argv)
     exit(0);
   open_input(1 - first);
 
-  if (same_object(stat_buf[0], stat_buf[1]) && same_file_attributes(stat_buf[0], stat_buf[1]) &&
-      file_position(0) == file_position(1))
+  if (same_file(stat_buf[0], stat_buf[1]) && file_position(0) == file_position(1))
     exit(0);
 
   if (comparison_type != status_only) {

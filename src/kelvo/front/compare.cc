@@ -65,10 +65,7 @@ bool same_files(const file_pair &pair)
   const input_file &a = pair.sides[0], &b = pair.sides[1];
   if (a.fd == fd_absent || b.fd == fd_absent)
     return false;
-  const struct stat &s = a.status, &t = b.status;
-  return same_object(s, t) && s.st_mode == t.st_mode && s.st_nlink == t.st_nlink &&
-         s.st_uid == t.st_uid && s.st_gid == t.st_gid && s.st_size == t.st_size &&
-         s.st_mtime == t.st_mtime && s.st_ctime == t.st_ctime;
+  return same_file(a.status, b.status);
 }
 
 // The text of a symbolic link, newly allocated (an absent side has the

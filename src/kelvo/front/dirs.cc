@@ -18,6 +18,7 @@
 #include "diag.h"
 #include "exclude.h"
 #include "i18n.h"
+#include "same_file.h"
 #include "xalloc.h"
 
 namespace
@@ -28,15 +29,6 @@ namespace
 bool locale_specific_sorting = true;
 // A comparison failed during the current sort.
 bool failed_locale_specific_sorting;
-
-bool same_object(const struct stat &a, const struct stat &b)
-{
-  if (a.st_dev == b.st_dev && a.st_ino == b.st_ino)
-    return true;
-  return ((S_ISBLK(a.st_mode) && S_ISBLK(b.st_mode)) ||
-          (S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode))) &&
-         a.st_rdev == b.st_rdev;
-}
 
 void sort_listing(dir_listing *listing)
 {

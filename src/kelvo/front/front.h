@@ -10,6 +10,7 @@
 #include <getopt.h>
 
 #include "kelvo.h"
+#include "same_file.h"
 
 // Values the parser returns for the long-only options.
 enum long_only_option {
@@ -97,14 +98,3 @@ char *option_list(char *const *words, int count);
 // The help text and the version text, on standard output.
 void usage();
 void print_version();
-
-// Two status records name the same object: the same device and inode, or
-// the same special device of the same kind.
-inline bool same_object(const struct stat &a, const struct stat &b)
-{
-  if (a.st_dev == b.st_dev && a.st_ino == b.st_ino)
-    return true;
-  return ((S_ISBLK(a.st_mode) && S_ISBLK(b.st_mode)) ||
-          (S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode))) &&
-         a.st_rdev == b.st_rdev;
-}
