@@ -197,3 +197,17 @@ def run_case(case, bindir):
         # Tests may leave unreadable or very deep trees behind.
         subprocess.run(["chmod", "-R", "u+rwx", workdir], stderr=subprocess.DEVNULL)
         subprocess.run(["rm", "-rf", workdir])
+
+
+def must_fail(fn):
+    """A reference check run over deliberately corrupted output: it passes
+    only when the check reports the mismatch, proving the check can fail."""
+
+    def wrapped(ctx):
+        try:
+            fn(ctx)
+        except AssertionError:
+            return
+        raise AssertionError("the corrupted output was not detected")
+
+    return wrapped

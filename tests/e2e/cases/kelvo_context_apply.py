@@ -6,7 +6,7 @@ import os
 import random
 import subprocess
 
-from harness import Check
+from harness import Check, must_fail
 
 VOCAB = [b"a", b"b", b"c", b"d", b"", b".", b"x y", b"\tt", b"int f(void)", b"}", b"a b  c"]
 MARKER = b"NEW-LINE"
@@ -145,17 +145,6 @@ def git_check(options, seed, zero_context):
             check_client(ctx, options + labels,
                          lambda c, o, l: apply_git(c, o, l, zero_context), old, new)
     return fn
-
-
-def must_fail(fn):
-    """A check over a corrupted listing: it must report the mismatch."""
-    def wrapped(ctx):
-        try:
-            fn(ctx)
-        except AssertionError:
-            return
-        raise AssertionError("the corrupted listing was not detected")
-    return wrapped
 
 
 def corrupted(options, applier):

@@ -8,7 +8,7 @@ corrupted listing shows that the comparison can fail."""
 import random
 import re
 
-from harness import Case, Check
+from harness import Case, Check, must_fail
 
 NL = b"\\ No newline at end of file\n"
 VOCAB = [b"", b"", b"a", b"b", b"#x", b"fn(v)", b" ", b"\tt", b"c"]
@@ -211,16 +211,6 @@ def model_check(mutate=None, count=150):
                 compared += 1
         assert compared == 2 * count
     return fn
-
-
-def must_fail(fn):
-    def wrapped(ctx):
-        try:
-            fn(ctx)
-        except AssertionError:
-            return
-        raise AssertionError("the corrupted listing was not detected")
-    return wrapped
 
 
 def swap_marks(listing):

@@ -6,7 +6,7 @@ can fail."""
 import random
 import re
 
-from harness import Check
+from harness import Check, must_fail
 from kelvo_context_apply import gen_pair
 
 HUNK = re.compile(rb"@@ -(\d+)(?:,(\d+))? \+(\d+)(?:,(\d+))? @@(.*)")
@@ -93,16 +93,6 @@ def function_check(seed, mutate=None):
                 assert status == (0 if old == new else 1)
                 check_functions(old, mutate(listing) if mutate else listing)
     return fn
-
-
-def must_fail(fn):
-    def wrapped(ctx):
-        try:
-            fn(ctx)
-        except AssertionError:
-            return
-        raise AssertionError("the corrupted listing was not detected")
-    return wrapped
 
 
 def drop_functions(listing):
