@@ -45,3 +45,11 @@ size_t buffer_lcm(size_t a, size_t b, size_t limit)
     return lcm;
   return a;
 }
+
+size_t io_buffer_size(size_t block)
+{
+  constexpr size_t least = 128 * 1024;
+  if (block == 0 || block >= least)
+    return block ? block : least;
+  return block * ((least + block - 1) / block);
+}

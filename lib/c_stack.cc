@@ -15,7 +15,8 @@
 #include "diag.h"
 #include "i18n.h"
 
-namespace {
+namespace
+{
 
 alignas(16) char alternate_signal_stack[8192];
 void (*segv_action)(int);
@@ -78,7 +79,7 @@ void find_stack_extent()
   stack_limit = static_cast<uintptr_t>(rl.rlim_cur) + 65536;
 }
 
-}  // namespace
+} // namespace
 
 int c_stack_action(void (*action)(int))
 {

@@ -7,11 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <unistd.h>
 
 #include "c_stack.h"
 #include "config.h"
 #include "i18n.h"
+#include "xalloc.h"
 
 const char *program_name = "tessary";
 int exit_failure = EXIT_FAILURE;
@@ -64,7 +66,7 @@ void try_help(const char *message, const char *argument)
   if (message)
     error(0, 0, _(message), argument);
   error(2, 0, _("Try '%s --help' for more information."), program_name);
-  abort();  // not reached: error with status 2 exits
+  abort(); // not reached: error with status 2 exits
 }
 
 bool close_stdout_checked(const char **message, int *errnum)
@@ -85,6 +87,9 @@ bool close_stdout_checked(const char **message, int *errnum)
 void start_program(int argc, char **argv, void (*segv_action)(int))
 {
   exit_failure = 2;
+  // Standard containers and strings allocate through operator new; its
+  // failure is the same "memory exhausted" as that of xmalloc.
+  std::set_new_handler(xalloc_die);
   set_program_name(argc > 0 ? argv[0] : nullptr);
   setlocale(LC_ALL, "");
   bindtextdomain(PACKAGE, LOCALEDIR);

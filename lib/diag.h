@@ -32,7 +32,8 @@ void verror(int status, int errnum, const char *format, va_list args);
 // own fatal diagnostic.
 bool close_stdout_checked(const char **message, int *errnum);
 
-// The start-up sequence of every program: exit_failure = 2, the program
-// name, the user's locale, the tessary catalog domain, and the stack
-// overflow guard with the given clean-up action (none for a null action).
+// The start-up sequence of every program: exit_failure = 2, "memory
+// exhausted" for a failed operator new as for xmalloc, the program name,
+// the user's locale, the tessary catalog domain, and the stack overflow
+// guard with the given clean-up action (none for a null action).
 void start_program(int argc, char **argv, void (*segv_action)(int));

@@ -11,10 +11,10 @@ const char package_version[] = PACKAGE_VERSION;
 const char package_notice_word[] = "Copyright";
 const int package_year = 2026;
 const char package_rights_holder[] = "the tessary authors";
-const char package_licence[] = N_(
-    "License MIT: you may use, copy, change and pass on this program freely,\n"
-    "provided this notice travels with it.\n"
-    "It comes with no warranty of any kind, to the extent permitted by law.\n");
+const char package_licence[] =
+    N_("License MIT: you may use, copy, change and pass on this program freely,\n"
+       "provided this notice travels with it.\n"
+       "It comes with no warranty of any kind, to the extent permitted by law.\n");
 const char package_bug_address[] = PACKAGE_BUGREPORT;
 const char package_home_page[] = PACKAGE_URL;
 const char package_general_help[] = N_("General help using tessary: <" PACKAGE_URL "help/>\n");
@@ -41,7 +41,7 @@ void version_etc_arn(FILE *stream, const char *command_name, const char *package
     a[i] = proper_name(authors[i]);
   switch (n) {
   case 0:
-    abort();  // every program names at least one author
+    abort(); // every program names at least one author
   case 1:
     fprintf(stream, _("Written by %s.\n"), a[0]);
     break;
@@ -66,8 +66,8 @@ void version_etc_arn(FILE *stream, const char *command_name, const char *package
             a[4], a[5], a[6]);
     break;
   case 8:
-    fprintf(stream, _("Written by %s, %s, %s,\n%s, %s, %s, %s,\nand %s.\n"), a[0], a[1], a[2],
-            a[3], a[4], a[5], a[6], a[7]);
+    fprintf(stream, _("Written by %s, %s, %s,\n%s, %s, %s, %s,\nand %s.\n"), a[0], a[1], a[2], a[3],
+            a[4], a[5], a[6], a[7]);
     break;
   case 9:
     fprintf(stream, _("Written by %s, %s, %s,\n%s, %s, %s, %s,\n%s, and %s.\n"), a[0], a[1], a[2],
@@ -99,8 +99,8 @@ void version_etc_va(FILE *stream, const char *command_name, const char *package,
   version_etc_arn(stream, command_name, package, version, a, n);
 }
 
-void version_etc(FILE *stream, const char *command_name, const char *package,
-                 const char *version, ...)
+void version_etc(FILE *stream, const char *command_name, const char *package, const char *version,
+                 ...)
 {
   va_list authors;
   va_start(authors, version);

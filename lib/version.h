@@ -31,8 +31,8 @@ void version_etc_ar(FILE *stream, const char *command_name, const char *package,
 void version_etc_va(FILE *stream, const char *command_name, const char *package,
                     const char *version, va_list authors);
 // The author names end with a null pointer.
-void version_etc(FILE *stream, const char *command_name, const char *package,
-                 const char *version, ...);
+void version_etc(FILE *stream, const char *command_name, const char *package, const char *version,
+                 ...);
 
 // The help trailer: bug-report address, home page, general-help line.
 void emit_bug_reporting_address();

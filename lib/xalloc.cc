@@ -11,7 +11,7 @@
 void xalloc_die()
 {
   error(exit_failure, 0, "%s", _("memory exhausted"));
-  abort();  // error with a nonzero status does not return
+  abort(); // error with a nonzero status does not return
 }
 
 void *xmalloc(size_t n)

@@ -7,7 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 // value *= base^power, saturating; returns false on overflow.
 bool scale(uintmax_t *value, unsigned base, int power)
@@ -47,10 +48,9 @@ int suffix_power(char letter)
   }
 }
 
-}  // namespace
+} // namespace
 
-strtol_error xstrtoumax(const char *text, char **end, uintmax_t *value,
-                        const char *valid_suffixes)
+strtol_error xstrtoumax(const char *text, char **end, uintmax_t *value, const char *valid_suffixes)
 {
   char *stop;
   const char *p = text;

@@ -12,7 +12,7 @@
 
 enum strtol_error {
   LONGINT_OK = 0,
-  LONGINT_OVERFLOW = 1,  // the value saturates at UINTMAX_MAX
+  LONGINT_OVERFLOW = 1, // the value saturates at UINTMAX_MAX
   LONGINT_INVALID_SUFFIX_CHAR = 2,
   LONGINT_INVALID = 4,
 };
@@ -20,5 +20,4 @@ enum strtol_error {
 // Converts text.  *end (when end is not null) is where the conversion
 // stopped: after the number on success or overflow, at the offending
 // character for LONGINT_INVALID_SUFFIX_CHAR.
-strtol_error xstrtoumax(const char *text, char **end, uintmax_t *value,
-                        const char *valid_suffixes);
+strtol_error xstrtoumax(const char *text, char **end, uintmax_t *value, const char *valid_suffixes);

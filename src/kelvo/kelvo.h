@@ -57,7 +57,7 @@ struct regexp_list {
   struct re_pattern_buffer *compiled;
 };
 
-struct exclude;  // the exclusion set, front/exclude.cc
+struct exclude; // the exclusion set, front/exclude.cc
 
 extern output_style_t output_style;
 extern lin context;
@@ -129,7 +129,7 @@ struct input_file {
   const char *file_name;
   struct stat status;
 
-  word *contents;  // word-aligned; after the data a zero word
+  word *contents; // word-aligned; after the data a zero word
   size_t contents_allocated;
   size_t contents_used;
 
@@ -148,7 +148,7 @@ struct input_file {
   lin *kept_classes;
   lin *kept_to_real;
   lin kept_count;
-  char *change_marks;  // valid at indexes -1 .. compared_line_count
+  char *change_marks; // valid at indexes -1 .. compared_line_count
 
   bool lacks_final_newline;
   bool at_eof;

@@ -152,6 +152,8 @@ int parse_kelvo3_options(int argc, char **argv)
   shortopts[n_short] = '\0';
   longopts[n_long] = {nullptr, 0, nullptr, 0};
 
+  // The last word as typed: getopt_long moves options ahead of operands.
+  const char *last_word = argv[argc - 1];
   int mode_options = 0;
   int label_count = 0;
   int c;
@@ -228,7 +230,7 @@ int parse_kelvo3_options(int argc, char **argv)
     try_help(N_("incompatible options"), nullptr);
 
   if (argc - optind < 3)
-    try_help(N_("missing operand after '%s'"), argv[argc - 1]);
+    try_help(N_("missing operand after '%s'"), last_word);
   if (argc - optind > 3)
     try_help(N_("extra operand '%s'"), argv[optind + 3]);
 

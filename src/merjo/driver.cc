@@ -110,9 +110,12 @@ void merge_interactively(const char *file1, const char *file2)
   // A closed standard descriptor would be taken by an input or the
   // output, and commands read from a file or diagnostics written into the
   // merge: hold each closed one with the null device (empty input).
+  // Standard output is held open for reading only, so that the display
+  // still fails to be written and the run ends in trouble as it would
+  // with the descriptor closed.
   for (int fd = 0; fd <= 2; fd++)
     if (fcntl(fd, F_GETFD) < 0 && errno == EBADF)
-      if (open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) < 0)
+      if (open("/dev/null", fd == 2 ? O_WRONLY : O_RDONLY) < 0)
         perror_fatal("/dev/null");
   bool dir1 = diraccess(file1);
   bool dir2 = diraccess(file2);

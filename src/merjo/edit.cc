@@ -140,7 +140,7 @@ void read_command(int *cmd0, int *cmd1)
       continue;
     }
     int next = skip_white();
-    if (c == 'e' && next != EOF && strchr("12bdlr", next)) {
+    if (c == 'e' && next > 0 && strchr("12bdlr", next)) {
       second = next;
       next = skip_white();
     }

@@ -17,7 +17,8 @@
 #include "i18n.h"
 #include "octra.h"
 
-namespace {
+namespace
+{
 
 constexpr word ones = 0x0101010101010101ULL;
 constexpr word newlines = 0x0a * ones;
@@ -100,7 +101,7 @@ void report_mismatch_line(int width, int64_t byte_number, unsigned char c0, unsi
   }
 }
 
-}  // namespace
+} // namespace
 
 size_t block_compare(const word *p0, const word *p1)
 {
@@ -182,9 +183,15 @@ int octra()
     b0[n0] = static_cast<char>(~b1[n0]);
     b1[n1] = static_cast<char>(~b0[n1]);
 
-    size_t i = comparison_type == first_mismatch
-                   ? block_compare_and_count(buffer[0], buffer[1], &line_number)
-                   : block_compare(buffer[0], buffer[1]);
+    // Equal blocks are the common case: the library's vectorised memcmp
+    // settles them faster than the word loop when no newlines need counting.
+    size_t i;
+    if (comparison_type == first_mismatch)
+      i = block_compare_and_count(buffer[0], buffer[1], &line_number);
+    else if (n0 == n1 && memcmp(b0, b1, n0) == 0)
+      i = n0;
+    else
+      i = block_compare(buffer[0], buffer[1]);
     byte_number += static_cast<int64_t>(i);
     size_t smaller = n0 < n1 ? n0 : n1;
 

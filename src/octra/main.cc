@@ -16,13 +16,15 @@
 #include "octra.h"
 #include "xalloc.h"
 
-namespace {
+namespace
+{
 
 bool same_object(const struct stat &a, const struct stat &b)
 {
   if (a.st_dev == b.st_dev && a.st_ino == b.st_ino)
     return true;
-  return ((S_ISBLK(a.st_mode) && S_ISBLK(b.st_mode)) || (S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode))) &&
+  return ((S_ISBLK(a.st_mode) && S_ISBLK(b.st_mode)) ||
+          (S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode))) &&
          a.st_rdev == b.st_rdev;
 }
 
@@ -46,7 +48,7 @@ void open_input(int f)
   }
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -80,8 +82,10 @@ int main(int argc, char **argv)
       comparison_type = output_discarded;
   }
 
+  // A regular file whose skip could not be sought to has no known
+  // remaining size; it is read instead.
   if (comparison_type == status_only && S_ISREG(stat_buf[0].st_mode) &&
-      S_ISREG(stat_buf[1].st_mode)) {
+      S_ISREG(stat_buf[1].st_mode) && file_position(0) >= 0 && file_position(1) >= 0) {
     int64_t r0 = stat_buf[0].st_size - file_position(0);
     int64_t r1 = stat_buf[1].st_size - file_position(1);
     r0 = r0 < 0 ? 0 : r0;
@@ -92,14 +96,16 @@ int main(int argc, char **argv)
 
   buf_size = buffer_lcm(static_cast<size_t>(stat_buf[0].st_blksize),
                         static_cast<size_t>(stat_buf[1].st_blksize), INT64_MAX - 8);
+  buf_size = io_buffer_size(buf_size);
   size_t words = (buf_size + 15) / sizeof(word);
   buffer[0] = xnew_array<word>(2 * words);
   buffer[1] = buffer[0] + words;
 
   int status = octra();
 
+  // Standard input named twice is one descriptor, closed once.
   for (int f = 0; f < 2; f++)
-    if (close(file_desc[f]) != 0)
+    if ((f == 0 || file_desc[1] != file_desc[0]) && close(file_desc[f]) != 0)
       error(2, errno, "%s", file[f]);
   if (status == 1 && (comparison_type == first_mismatch || comparison_type == every_mismatch))
     check_stdout();

@@ -20,7 +20,7 @@ extern const char *file[2];
 extern int file_desc[2];
 extern struct stat stat_buf[2];
 extern int64_t ignore_initial[2];
-extern uint64_t bytes;  // UINT64_MAX: no limit
+extern uint64_t bytes; // UINT64_MAX: no limit
 extern comparison_type_t comparison_type;
 extern bool opt_print_bytes;
 extern size_t buf_size;

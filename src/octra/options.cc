@@ -12,7 +12,8 @@
 #include "version.h"
 #include "xstrtoumax.h"
 
-namespace {
+namespace
+{
 
 const char valid_suffixes[] = "kKMGTPEZY0";
 
@@ -43,14 +44,15 @@ const char *const help_rows[] = {
     N_("-v, --version              output version information and exit"),
 };
 
-}  // namespace
+} // namespace
 
 void specify_ignore_initial(int f, const char *text, char delimiter)
 {
   uintmax_t value;
   char *end;
   strtol_error e = xstrtoumax(text, &end, &value, valid_suffixes);
-  bool accepted = e == LONGINT_OK || (e == LONGINT_INVALID_SUFFIX_CHAR && delimiter && *end == delimiter);
+  bool accepted =
+      e == LONGINT_OK || (e == LONGINT_INVALID_SUFFIX_CHAR && delimiter && *end == delimiter);
   if (!accepted || value > static_cast<uintmax_t>(INT64_MAX))
     try_help(N_("invalid --ignore-initial value '%s'"), text);
   if (ignore_initial[f] < static_cast<int64_t>(value))

@@ -44,7 +44,8 @@ int compare_binary(input_file sides[2])
     return 0;
 
   constexpr size_t limit = SIZE_MAX / 2 - 1;
-  size_t B = buffer_lcm(8, buffer_lcm(block_size(sides[0]), block_size(sides[1]), limit), limit);
+  size_t B = io_buffer_size(
+      buffer_lcm(8, buffer_lcm(block_size(sides[0]), block_size(sides[1]), limit), limit));
   // A block must hold what the first look already read on either side;
   // only an overflowing common multiple could make it smaller.
   for (int f = 0; f < 2; ++f)

@@ -20,7 +20,8 @@
 #include "i18n.h"
 #include "xalloc.h"
 
-namespace {
+namespace
+{
 
 // True while names are ordered by the locale form; a failed comparison
 // turns it off, and every sort turns it back on.
@@ -32,7 +33,8 @@ bool same_object(const struct stat &a, const struct stat &b)
 {
   if (a.st_dev == b.st_dev && a.st_ino == b.st_ino)
     return true;
-  return ((S_ISBLK(a.st_mode) && S_ISBLK(b.st_mode)) || (S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode))) &&
+  return ((S_ISBLK(a.st_mode) && S_ISBLK(b.st_mode)) ||
+          (S_ISCHR(a.st_mode) && S_ISCHR(b.st_mode))) &&
          a.st_rdev == b.st_rdev;
 }
 
@@ -59,7 +61,7 @@ void prefer_exact_partner(const char **names, size_t pos, const char *other)
   }
 }
 
-}  // namespace
+} // namespace
 
 int compare_names(const char *a, const char *b)
 {
@@ -134,8 +136,8 @@ bool dir_read(const input_file *side, dir_listing *listing)
     }
   }
 
-  listing->entry_names = static_cast<const char **>(
-      xnmalloc(listing->entry_count + 1, sizeof *listing->entry_names));
+  listing->entry_names =
+      static_cast<const char **>(xnmalloc(listing->entry_count + 1, sizeof *listing->entry_names));
   const char *name = listing->name_buffer;
   for (size_t i = 0; i < listing->entry_count; i++) {
     listing->entry_names[i] = name;

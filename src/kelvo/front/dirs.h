@@ -8,8 +8,8 @@
 
 struct dir_listing {
   size_t entry_count;
-  const char **entry_names;  // entry_count names, then a null end marker
-  char *name_buffer;         // the names, each ending in a zero byte
+  const char **entry_names; // entry_count names, then a null end marker
+  char *name_buffer;        // the names, each ending in a zero byte
 };
 
 // Lists one side's directory without ".", ".." and excluded names; an

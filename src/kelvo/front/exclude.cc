@@ -22,7 +22,8 @@
 #include "block_read.h"
 #include "xalloc.h"
 
-namespace {
+namespace
+{
 
 struct pattern_entry {
   const char *pattern;
@@ -32,7 +33,7 @@ struct pattern_entry {
 struct exclude_group {
   exclude_group *next;
   bool wildcard;
-  int case_fold;  // literal groups: FNM_CASEFOLD or 0
+  int case_fold; // literal groups: FNM_CASEFOLD or 0
   std::unordered_set<std::string> names;
   std::unordered_set<std::wstring> folded_names;
   pattern_entry *patterns;
@@ -87,7 +88,7 @@ std::string unescape(const char *pattern)
   return name;
 }
 
-}  // namespace
+} // namespace
 
 struct exclude {
   exclude_group *head;

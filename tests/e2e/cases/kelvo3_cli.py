@@ -106,6 +106,8 @@ CASES = [
     Check("help_full_output", full_output),
     usage_error("no_operands", [], "missing operand after 'kelvo3'"),
     usage_error("two_operands", ["a", "b"], "missing operand after 'b'"),
+    # The last word as typed, before options are moved ahead of operands.
+    usage_error("two_operands_then_option", ["a", "b", "-e"], "missing operand after '-e'"),
     usage_error("four_operands", ["a", "b", "c", "d", "e"], "extra operand 'd'"),
     usage_error("bad_option", ["-q", "a", "b", "c"], "invalid option -- 'q'"),
     usage_error("bad_long_option", ["--bogus", "a", "b", "c"], "unrecognized option '--bogus'"),

@@ -59,6 +59,11 @@ CASES = [
     Case("second_run_counts_joined_hunk", ["kelvo", "-B", "-U4", "--label=A", "--label=B", "a", "b"],
          files={"a": "a\n\nb\nc\nd\ne\n", "b": "a\nb\nc\nd\nE\n"},
          stdout="--- A\n+++ B\n@@ -1,6 +1,5 @@\n a\n-\n b\n c\n d\n-e\n+E\n", status=1),
+    # Among equal lines an insertion is listed as low as it can go.
+    Case("insertion_among_equal_lines", ["kelvo", "a", "b"],
+         files={"a": "x\nA\nA\ny\n", "b": "x\nA\nA\nA\ny\n"}, stdout="3a4\n> A\n", status=1),
+    Case("insertion_among_equal_lines_minimal", ["kelvo", "-d", "a", "b"],
+         files={"a": "x\nA\nA\ny\n", "b": "x\nA\nA\nA\ny\n"}, stdout="3a4\n> A\n", status=1),
     # ed scripts list the changes last first.
     Case("ed_descending", ["kelvo", "-e", "a", "b"],
          files={"a": "1\n2\n3\n4\n", "b": "1\nX\n3\nY\n"}, stdout="4c\nY\n.\n2c\nX\n.\n",
@@ -161,6 +166,38 @@ def _large_round_trip(ctx):
     assert sizes[("-d",)] <= min(sizes.values()), sizes
 
 
+def _blank_only_changes(ctx, options):
+    """Files that differ only in added blank lines: with -B nothing counts;
+    one more change of a text line makes them differ again."""
+    rng = random.Random(77)
+    for round_no in range(40):
+        text = ["%s\n" % rng.choice("abcdefgh") for _ in range(rng.randrange(1, 40))]
+        old, new = list(text), list(text)
+        # Blank lines added to one side only, so that a shortest script
+        # consists of them alone.
+        side = rng.choice((old, new))
+        for _ in range(rng.randrange(1, 6)):
+            side.insert(rng.randrange(len(side) + 1), "\n")
+        ctx.write("old", "".join(old).encode())
+        ctx.write("new", "".join(new).encode())
+        status, out, err = ctx.run(["kelvo"] + options + ["old", "new"])
+        if (status, out, err) != (0, b"", b""):
+            raise AssertionError("round %d: blank lines counted: %r" % (round_no, (status, out)))
+        new[rng.randrange(len(new))] = "changed\n"
+        ctx.write("new", "".join(new).encode())
+        status, out, err = ctx.run(["kelvo"] + options + ["old", "new"])
+        if status != 1 or not out:
+            raise AssertionError("round %d: a real change did not count" % round_no)
+
+
+def _blank_only_changes_corrupted(ctx):
+    try:
+        _blank_only_changes(ctx, [])
+    except AssertionError:
+        return
+    raise AssertionError("blank-line differences went unnoticed without -B")
+
+
 def _ed_round_trip_corrupted(ctx):
     try:
         _ed_round_trip(ctx, corrupt=True)
@@ -173,4 +210,7 @@ CASES += [
     Check("ed_round_trip", lambda ctx: _ed_round_trip(ctx, corrupt=False)),
     Check("ed_round_trip_corrupted_is_caught", _ed_round_trip_corrupted),
     Check("large_round_trip_with_shortcuts", _large_round_trip),
+    Check("blank_only_changes_do_not_count", lambda ctx: _blank_only_changes(ctx, ["-B"])),
+    Check("blank_only_changes_unified", lambda ctx: _blank_only_changes(ctx, ["-B", "-u"])),
+    Check("blank_only_changes_check_can_fail", _blank_only_changes_corrupted),
 ]

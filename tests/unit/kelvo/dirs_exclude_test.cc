@@ -9,7 +9,8 @@
 
 #include "front/exclude.h"
 
-namespace {
+namespace
+{
 
 constexpr int wild = EXCLUDE_WILDCARDS;
 constexpr int fold = EXCLUDE_WILDCARDS | FNM_CASEFOLD;
@@ -22,24 +23,18 @@ struct Row {
 };
 
 const Row rows[] = {
-    {"*.o", wild, "x.o", true},
-    {"*.o", wild, ".o", true},  // no period rule
-    {"*.o", wild, "x.c", false},
-    {"?x", wild, ".x", true},
-    {"a\\*b", wild, "a*b", true},  // escaped: a literal name
-    {"a\\*b", wild, "axb", false},
-    {"a\\*b", wild, "a\\*b", false},
-    {"[ab]c", wild, "bc", true},
-    {"core", wild, "core", true},
-    {"core", wild, "CORE", false},
-    {"core", fold, "CORE", true},
-    {"*.TXT", fold, "n.txt", true},
-    {"*.TXT", wild, "n.txt", false},
-    {"trail\\", wild, "trail\\", true},  // a final backslash escapes nothing
+    {"*.o", wild, "x.o", true},         {"*.o", wild, ".o", true}, // no period rule
+    {"*.o", wild, "x.c", false},        {"?x", wild, ".x", true},
+    {"a\\*b", wild, "a*b", true}, // escaped: a literal name
+    {"a\\*b", wild, "axb", false},      {"a\\*b", wild, "a\\*b", false},
+    {"[ab]c", wild, "bc", true},        {"core", wild, "core", true},
+    {"core", wild, "CORE", false},      {"core", fold, "CORE", true},
+    {"*.TXT", fold, "n.txt", true},     {"*.TXT", wild, "n.txt", false},
+    {"trail\\", wild, "trail\\", true}, // a final backslash escapes nothing
     {"x", wild, "x/y", false},
 };
 
-}  // namespace
+} // namespace
 
 TEST(Exclude, SinglePatternTable)
 {
@@ -73,7 +68,7 @@ TEST(Exclude, FoldsMultibyteNamesInAUtf8Locale)
   if (!setlocale(LC_ALL, "C.UTF-8"))
     GTEST_SKIP() << "no UTF-8 locale";
   exclude *set = new_exclude();
-  add_exclude(set, "\xc3\x89t\xc3\xa9", fold);  // "Été"
+  add_exclude(set, "\xc3\x89t\xc3\xa9", fold); // "Été"
   EXPECT_TRUE(excluded_file_name(set, "\xc3\xa9T\xc3\x89"));
   EXPECT_FALSE(excluded_file_name(set, "ete"));
   setlocale(LC_ALL, "C");

@@ -105,7 +105,16 @@ INSTANTIATE_TEST_SUITE_P(
         // Two provisionals in a row reach the minimum subrun length of a
         // short run and stay.
         discard_case{"provisional_subrun_stays", "uvwPPxyzst", "PPPPPP", false, "PP", "PPPPPP",
-                     "1110011111", "000000"}),
+                     "1110011111", "000000"},
+        // From 16 lines on the minimum subrun is 3: two stand, three stay.
+        discard_case{"two_provisionals_in_long_run", "abcdefghPPijklmnopqr", "PPPPPP", false, "",
+                     "PPPPPP", "11111111111111111111", "000000"},
+        discard_case{"three_provisionals_in_long_run", "abcdefghPPPijklmnopqr", "PPPPPP", false,
+                     "PPP", "PPPPPP", "111111110001111111111", "000000"},
+        // A provisional line before three unmatched lines at the head of
+        // a run stays.
+        discard_case{"head_of_run_keeps_provisional", "uPabcdefghijklmn", "PPPPPP", false, "P",
+                     "PPPPPP", "1011111111111111", "000000"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------ change lists

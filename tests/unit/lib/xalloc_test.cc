@@ -20,7 +20,7 @@ TEST(X2nrealloc, StartsAt128BytesWorthAndGrowsByHalfRoundedUp)
   free(p);
 
   size_t big = 0;
-  p = x2nrealloc(nullptr, &big, 1000);  // 128 / 1000 rounds up to one element
+  p = x2nrealloc(nullptr, &big, 1000); // 128 / 1000 rounds up to one element
   EXPECT_EQ(big, 1u);
   p = x2nrealloc(p, &big, 1000);
   EXPECT_EQ(big, 2u);
@@ -43,8 +43,12 @@ TEST(BufferLcm, Table)
   struct {
     size_t a, b, limit, want;
   } rows[] = {
-      {0, 0, 100, 8192}, {0, 512, 100, 512}, {8, 0, 100, 8},
-      {8, 4096, SIZE_MAX, 4096}, {8, 12, SIZE_MAX, 24}, {8, 12, 20, 8},
+      {0, 0, 100, 8192},
+      {0, 512, 100, 512},
+      {8, 0, 100, 8},
+      {8, 4096, SIZE_MAX, 4096},
+      {8, 12, SIZE_MAX, 24},
+      {8, 12, 20, 8},
       {SIZE_MAX, 3, SIZE_MAX, SIZE_MAX},
   };
   for (auto &r : rows)

@@ -6,13 +6,14 @@
 
 #include "xstrtoumax.h"
 
-namespace {
+namespace
+{
 
 struct Row {
   const char *text;
   strtol_error outcome;
   uintmax_t value;
-  int stop;  // offset of the stop position
+  int stop; // offset of the stop position
 };
 
 const Row rows[] = {
@@ -45,7 +46,7 @@ const Row rows[] = {
     {"10", LONGINT_OK, 10, 2},
 };
 
-}  // namespace
+} // namespace
 
 TEST(Xstrtoumax, Table)
 {

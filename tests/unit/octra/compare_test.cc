@@ -8,7 +8,8 @@
 
 #include "octra.h"
 
-namespace {
+namespace
+{
 
 // Two sentinel-terminated buffers as the comparison loop prepares them.
 struct Blocks {
@@ -23,7 +24,7 @@ struct Blocks {
   }
 };
 
-}  // namespace
+} // namespace
 
 TEST(BlockCompare, AgreesWithANaiveScanAndCountsNewlines)
 {
@@ -58,7 +59,7 @@ TEST(Sprintc, CLocaleForms)
   struct {
     unsigned char c;
     const char *form;
-  } rows[] = {{'a', "a"}, {' ', " "}, {10, "^J"}, {0, "^@"}, {127, "^?"},
+  } rows[] = {{'a', "a"},    {' ', " "},   {10, "^J"},    {0, "^@"},   {127, "^?"},
               {129, "M-^A"}, {160, "M- "}, {255, "M-^?"}, {200, "M-H"}};
   for (auto &r : rows) {
     char out[5];
