@@ -152,7 +152,8 @@ TEST_F(ReviewTest, ClassesMatchAChainWalkingReference)
           got.push_back(k);
         std::vector<lin> want = reference_classes(lines, apart);
         ASSERT_EQ(got, want) << "mode " << mode << " case " << fold << " round " << round;
-        EXPECT_EQ(a->class_limit, static_cast<lin>(*std::max_element(want.begin(), want.end())) + 1);
+        EXPECT_EQ(a->class_limit,
+                  static_cast<lin>(*std::max_element(want.begin(), want.end())) + 1);
       }
 }
 
@@ -171,10 +172,10 @@ TEST_F(ReviewTest, LargeFilesThatChangeWhileRead)
   const std::string body = many_lines(150000); // about 1.5 MB
   struct change_case {
     const char *name;
-    int side;           // the side that changes
-    std::string grown;  // appended after the status
-    size_t shrunk;      // or the size it is cut to (0: not cut)
-    off_t position;     // or where its descriptor starts
+    int side;          // the side that changes
+    std::string grown; // appended after the status
+    size_t shrunk;     // or the size it is cut to (0: not cut)
+    off_t position;    // or where its descriptor starts
     lin prefix_lines;
   };
   const change_case cases[] = {
