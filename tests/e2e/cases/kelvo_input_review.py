@@ -263,3 +263,49 @@ CASES += [
     Check("absent-side", check_absent_side),
     Check("long-pipe", check_long_pipe),
 ]
+
+
+def check_files_and_pipes_agree(ctx):
+    # Regular files take the shortcuts (a side 1 read against side 0,
+    # identical large files kept by their last lines); a pipe takes none.
+    # Generated pairs, some large and of one size, must give the same
+    # listing and status both ways.
+    import random
+    rnd = random.Random(5)
+    pieces = [b"a", b"b", b" ", b"\t", b"A", b"\r", b"x  y"]
+    option_sets = [[], ["-b"], ["-w"], ["-i"], ["-E"], ["-Z"], ["-Z", "-E"],
+                   ["--strip-trailing-cr"], ["-n"], ["-e"], ["--horizon-lines=3"],
+                   ["-u", "--label=a", "--label=b"], ["-c", "--label=a", "--label=b"],
+                   ["-y", "-W", "40", "--label=a", "--label=b"]]
+
+    def lines(count):
+        return [b"".join(rnd.choice(pieces) for _ in range(rnd.randint(0, 4)))
+                for _ in range(count)]
+
+    for round_ in range(60):
+        left = lines(rnd.randint(0, 20))
+        if round_ % 4 == 0:
+            left += [b"pad %d" % i for i in range(70000)]
+        right = list(left)
+        for _ in range(rnd.randint(0, 3)):
+            i = rnd.randint(0, len(right))
+            right[i:i + rnd.randint(0, 1)] = lines(rnd.randint(0, 2))
+        a = b"\n".join(left) + (b"\n" if left and rnd.random() < 0.7 else b"")
+        b = b"\n".join(right) + (b"\n" if right and rnd.random() < 0.7 else b"")
+        if round_ % 4 == 0 and round_ % 8 and a:
+            i = rnd.randrange(len(a))  # one byte changed: one size
+            b = a[:i] + rnd.choice([b"a", b"\n", b" "]) + a[i + 1:]
+        elif round_ % 5 == 1:
+            b = a
+        ctx.write("a", a)
+        ctx.write("b", b)
+        options = rnd.choice(option_sets)
+        files = ctx.run(["kelvo"] + options + ["a", "b"])[:2]
+        assert ctx.run(["kelvo"] + options + ["a", "-"], stdin=b)[:2] == files, (round_, options)
+        assert ctx.run(["kelvo"] + options + ["-", "b"], stdin=a)[:2] == files, (round_, options)
+    # The check can fail: a pipe one byte away from the file disagrees.
+    ctx.write("b", a + b"z\n")
+    assert ctx.run(["kelvo", "a", "-"], stdin=a + b"y\n")[:2] != ctx.run(["kelvo", "a", "b"])[:2]
+
+
+CASES.append(Check("files-and-pipes-agree", check_files_and_pipes_agree))
