@@ -219,6 +219,10 @@ def check_from_file_with_several_operands(ctx):
                b"Files big and big are identical\n", b""), "--from-file")
     expect(ctx.run(["kelvo", "--to-file=big2", "last", "big"]),
            (1, b"200000c200000\n< line 19999X\n---\n> line 199999\n", b""), "--to-file")
+    # Standard input is closed after its first pair, however it was read.
+    expect(ctx.run(["sh", "-c", "kelvo -s --from-file=- big2 big < big"]),
+           (2, b"Files - and big2 are identical\n", b"kelvo: -: Bad file descriptor\n"),
+           "--from-file=-")
 
 
 def check_positioned_standard_input(ctx):
