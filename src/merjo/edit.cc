@@ -100,10 +100,15 @@ void copy_back(FILE *out)
   if (!in)
     perror_fatal(tmpname);
   size_t n;
+  char last = '\n';
   while ((n = ck_fread(buf, sizeof buf, in)) > 0) {
     checksigs();
+    if (last == '\n')
+      end_unterminated_line(out);
     ck_fwrite(buf, n, out);
+    last = buf[n - 1];
   }
+  note_last_byte(out, last);
   ck_fclose(in);
 }
 

@@ -55,9 +55,28 @@ size_t lf_refill(line_reader *lf)
   return static_cast<size_t>(n);
 }
 
+static FILE *unterminated;
+
+void end_unterminated_line(FILE *out)
+{
+  if (unterminated == out) {
+    unterminated = nullptr;
+    ck_fwrite("\n", 1, out);
+  }
+}
+
+void note_last_byte(FILE *out, char last)
+{
+  if (last != '\n')
+    unterminated = out;
+}
+
 // Moves the cursor past n lines, writing them to out when it is not null.
 static void lf_pass(line_reader *lf, lin n, FILE *out)
 {
+  // A span may end at a block edge inside a line, so only the last byte
+  // of the whole copy tells whether its last line lacks a newline.
+  char last = '\n';
   while (n > 0) {
     char *start = lf->cursor;
     char *p = start;
@@ -68,12 +87,18 @@ static void lf_pass(line_reader *lf, lin n, FILE *out)
       p++;
       n--;
     }
-    if (out)
+    if (out && p != start) {
+      if (last == '\n')
+        end_unterminated_line(out);
       ck_fwrite(start, static_cast<size_t>(p - start), out);
+      last = p[-1];
+    }
     lf->cursor = p;
     if (n > 0 && lf_refill(lf) == 0)
-      return;
+      break;
   }
+  if (out)
+    note_last_byte(out, last);
 }
 
 void lf_copy(line_reader *lf, lin n, FILE *out)

@@ -87,6 +87,11 @@ void lf_init(line_reader *lf, FILE *stream);
 void lf_free(line_reader *lf);
 size_t lf_refill(line_reader *lf);
 void lf_copy(line_reader *lf, lin n, FILE *out);
+// Text written to a merge output that ended without a newline (a last line
+// of FILE1 or FILE2, or an edited text) gets its newline before the next
+// piece is written, so no two lines are ever joined.
+void end_unterminated_line(FILE *out);
+void note_last_byte(FILE *out, char last);
 void lf_skip(line_reader *lf, lin n);
 // 1 with the line (without newline) in buffer; 0 when it needs size bytes
 // or more or is cut off by end of input; -1 at end of input.
