@@ -163,6 +163,11 @@ int octra()
     if (ignore_initial[f] != 0 && file_position(f) == -1)
       skip_unseekable_input(f);
 
+  int64_t equal = skip_equal_mapped_chunks(remaining);
+  byte_number += equal;
+  if (remaining != UINT64_MAX)
+    remaining -= static_cast<uint64_t>(equal);
+
   char *b0 = reinterpret_cast<char *>(buffer[0]);
   char *b1 = reinterpret_cast<char *>(buffer[1]);
   for (;;) {

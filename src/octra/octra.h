@@ -38,6 +38,11 @@ void check_stdout();
 // ignore_initial[f]; -1 when the input cannot seek.
 int64_t file_position(int f);
 
+// Compares whole equal chunks of two regular files in place, at most
+// remaining bytes, and moves both descriptors past them; returns the
+// number of bytes found equal (0 when the inputs do not qualify).
+int64_t skip_equal_mapped_chunks(uint64_t remaining);
+
 // The comparison loop; returns 0 (same) or 1 (different).
 int octra();
 size_t block_compare(const word *p0, const word *p1);
