@@ -1,6 +1,7 @@
 """kelvo's byte-wise comparison: the bytes of the first look at each file
 are the start of the first compared block, an absent side against a pipe
-is compared by reading, not by sizes."""
+is compared by reading, not by sizes.  And an ed script that completes a
+last line says so even when it holds no change."""
 
 from harness import Case
 
@@ -22,4 +23,9 @@ CASES = [
     Case("absent_against_pipe_labels", ["kelvo", "-N", "--label=L0", "--label=L1", "gone", "-"],
          stdin=b"\0abc\n", stdout="Binary files L0 and L1 differ\n", status=2),
     Case("empty_pipe_against_absent_brief", ["kelvo", "-q", "-N", "-", "gone"], stdin=b""),
+    # Equal text whose last lines lack their newline: the script is empty,
+    # yet both last lines were completed for it, and the run says so.
+    Case("ed_no_change_lacking_newlines", ["kelvo", "-e", "a", "b"], files={"a": "x", "b": "x"},
+         stderr="kelvo: a: No newline at end of file\nkelvo: b: No newline at end of file\n",
+         status=2),
 ]
