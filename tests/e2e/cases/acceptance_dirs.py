@@ -38,6 +38,16 @@ READ_ERROR = {
     "a/z": b"1\n", "b/z": b"2\n",
 }
 
+# A name made of multibyte characters, on one side only.
+ETE = {"a/\u00e9t\u00e9": b"1\n", "a/k": b"k\n", "b/k": b"k\n"}
+ETE_ONLY = "Only in a: \u00e9t\u00e9\n".encode()
+
+
+def excluding(name, args, hidden, env):
+    return Case(name, ["kelvo"] + args + ["a", "b"], env=env, files=ETE,
+                stdout=b"" if hidden else ETE_ONLY, status=0 if hidden else 1)
+
+
 CASES = [
     # Collation of en_US: lower case before upper case at the same letter,
     # punctuation ignored at the first level, so "_x" sorts as "x".
@@ -69,4 +79,13 @@ CASES = [
     Case("read-error-ends-the-walk", ["kelvo", "a", "b"], status=2, files=READ_ERROR,
          stdout=b"kelvo a/l b/l\n1c1\n< 1\n---\n> 2\n",
          stderr=b"kelvo: a/m: Input/output error\n"),
+    # Exclusion over multibyte names: case folding lowers whole
+    # characters, and "?" stands for one character, in a UTF-8 locale;
+    # in the C locale each byte is a character of its own.
+    excluding("fold-literal-utf8", ["--ignore-file-name-case", "-x", "\u00c9T\u00c9"], True, UTF8),
+    excluding("fold-literal-c", ["--ignore-file-name-case", "-x", "\u00c9T\u00c9"], False, None),
+    excluding("literal-without-fold-utf8", ["-x", "\u00c9T\u00c9"], False, UTF8),
+    excluding("fold-wildcard-utf8", ["--ignore-file-name-case", "-x", "\u00c9*"], True, UTF8),
+    excluding("question-mark-utf8", ["-x", "?t?"], True, UTF8),
+    excluding("question-mark-c", ["-x", "?t?"], False, None),
 ]
