@@ -17,6 +17,29 @@
 namespace
 {
 
+// Provisionals near one end of a run stay too: walking from that end
+// (step 1 from the first line, -1 from the last), up to three discarded
+// lines in a row or the first discarded line 8 lines in.  The walk never
+// leaves the run.
+void trim_run_end(char *marks, lin from, lin step, lin length)
+{
+  lin consec = 0;
+  for (lin k = 0; k < length; ++k) {
+    char *m = &marks[from + step * k];
+    if (k >= 8 && *m == mark_discard)
+      break;
+    if (*m == mark_provisional) {
+      consec = 0;
+      *m = mark_keep;
+    } else if (*m == mark_keep)
+      consec = 0;
+    else
+      ++consec;
+    if (consec == 3)
+      break;
+  }
+}
+
 // Cancels provisional lines in one run [start, start + length) of a side's
 // marks, which begins and ends with mark_discard, as far as the run's
 // shape asks; see discard_confusing_lines.
@@ -39,39 +62,8 @@ void settle_run(char *marks, lin start, lin length)
       marks[start + k] = mark_keep;
   }
 
-  // Provisionals near the ends of the run stay too, up to three
-  // discarded lines in a row or the first discarded line 8 lines in.
-  consec = 0;
-  for (lin k = 0; k < length; ++k) {
-    char *m = &marks[start + k];
-    if (k >= 8 && *m == mark_discard)
-      break;
-    if (*m == mark_provisional) {
-      consec = 0;
-      *m = mark_keep;
-    } else if (*m == mark_keep)
-      consec = 0;
-    else
-      ++consec;
-    if (consec == 3)
-      break;
-  }
-  consec = 0;
-  const lin last = start + length - 1;
-  for (lin k = 0; k < length; ++k) {
-    char *m = &marks[last - k];
-    if (k >= 8 && *m == mark_discard)
-      break;
-    if (*m == mark_provisional) {
-      consec = 0;
-      *m = mark_keep;
-    } else if (*m == mark_keep)
-      consec = 0;
-    else
-      ++consec;
-    if (consec == 3)
-      break;
-  }
+  trim_run_end(marks, start, 1, length);
+  trim_run_end(marks, start + length - 1, -1, length);
 }
 
 // Initial marks of one side from the counts of the other side's classes.
