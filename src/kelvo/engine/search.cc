@@ -25,6 +25,89 @@ lin magnitude(lin v)
   return v < 0 ? -v : v;
 }
 
+// One more edit on every forward diagonal from fhigh down to flow: each
+// path takes the better of its neighbours and follows its snake.  Returns
+// true with answer set when a path reaches the backward one (only looked
+// for when the box's parity makes the forward paths the ones that meet).
+// The variants without the overlap test or the long-snake flag keep the
+// inner loop short; a snake is bounded by one limit, since y = x - d stays
+// below hi1 exactly while x stays below hi1 + d.
+template <bool overlap, bool snakes>
+bool forward_edit(const lin *old_v, const lin *new_v, lin *F, const lin *B, lin flow, lin fhigh,
+                  lin blow, lin bhigh, lin hi0, lin hi1, bool *long_snake, split_point *answer)
+{
+  for (lin d = fhigh; d >= flow; d -= 2) {
+    const lin left = F[d - 1], right = F[d + 1];
+    const lin x0 = left < right ? right : left + 1;
+    const lin limit = hi0 < hi1 + d ? hi0 : hi1 + d;
+    lin x = x0;
+    while (x < limit && old_v[x] == new_v[x - d])
+      ++x;
+    if (snakes && x - x0 > snake_limit)
+      *long_snake = true;
+    F[d] = x;
+    if (overlap && blow <= d && d <= bhigh && B[d] <= x) {
+      *answer = {x, x - d, true, true};
+      return true;
+    }
+  }
+  return false;
+}
+
+// The same backward, from bhigh down to blow; y = x - d stays above lo1
+// exactly while x stays above lo1 + d.
+template <bool overlap, bool snakes>
+bool backward_edit(const lin *old_v, const lin *new_v, const lin *F, lin *B, lin flow, lin fhigh,
+                   lin blow, lin bhigh, lin lo0, lin lo1, bool *long_snake, split_point *answer)
+{
+  for (lin d = bhigh; d >= blow; d -= 2) {
+    const lin left = B[d - 1], right = B[d + 1];
+    const lin x0 = left < right ? left : right - 1;
+    const lin limit = lo0 > lo1 + d ? lo0 : lo1 + d;
+    lin x = x0;
+    while (x > limit && old_v[x - 1] == new_v[x - 1 - d])
+      --x;
+    if (snakes && x0 - x > snake_limit)
+      *long_snake = true;
+    B[d] = x;
+    if (overlap && flow <= d && d <= fhigh && x <= F[d]) {
+      *answer = {x, x - d, true, true};
+      return true;
+    }
+  }
+  return false;
+}
+
+bool advance_forward(const lin *old_v, const lin *new_v, lin *F, const lin *B, lin flow, lin fhigh,
+                     lin blow, lin bhigh, lin hi0, lin hi1, bool overlap, bool snakes,
+                     bool *long_snake, split_point *answer)
+{
+  if (overlap)
+    return snakes ? forward_edit<true, true>(old_v, new_v, F, B, flow, fhigh, blow, bhigh, hi0, hi1,
+                                             long_snake, answer)
+                  : forward_edit<true, false>(old_v, new_v, F, B, flow, fhigh, blow, bhigh, hi0,
+                                              hi1, long_snake, answer);
+  return snakes ? forward_edit<false, true>(old_v, new_v, F, B, flow, fhigh, blow, bhigh, hi0, hi1,
+                                            long_snake, answer)
+                : forward_edit<false, false>(old_v, new_v, F, B, flow, fhigh, blow, bhigh, hi0, hi1,
+                                             long_snake, answer);
+}
+
+bool advance_backward(const lin *old_v, const lin *new_v, const lin *F, lin *B, lin flow, lin fhigh,
+                      lin blow, lin bhigh, lin lo0, lin lo1, bool overlap, bool snakes,
+                      bool *long_snake, split_point *answer)
+{
+  if (overlap)
+    return snakes ? backward_edit<true, true>(old_v, new_v, F, B, flow, fhigh, blow, bhigh, lo0,
+                                              lo1, long_snake, answer)
+                  : backward_edit<true, false>(old_v, new_v, F, B, flow, fhigh, blow, bhigh, lo0,
+                                               lo1, long_snake, answer);
+  return snakes ? backward_edit<false, true>(old_v, new_v, F, B, flow, fhigh, blow, bhigh, lo0, lo1,
+                                             long_snake, answer)
+                : backward_edit<false, false>(old_v, new_v, F, B, flow, fhigh, blow, bhigh, lo0,
+                                              lo1, long_snake, answer);
+}
+
 } // namespace
 
 lin search_cost_limit(lin diagonals)
@@ -67,22 +150,9 @@ void diag(lin lo0, lin hi0, lin lo1, lin hi1, bool minimal_wanted, split_point *
       F[++fhigh + 1] = -1;
     else
       --fhigh;
-    for (lin d = fhigh; d >= flow; d -= 2) {
-      const lin left = F[d - 1], right = F[d + 1];
-      const lin x0 = left < right ? right : left + 1;
-      lin x = x0, y = x0 - d;
-      while (x < hi0 && y < hi1 && old_v[x] == new_v[y]) {
-        ++x;
-        ++y;
-      }
-      if (x - x0 > snake_limit)
-        long_snake = true;
-      F[d] = x;
-      if (parity_odd && blow <= d && d <= bhigh && B[d] <= x) {
-        *answer = {x, y, true, true};
-        return;
-      }
-    }
+    if (advance_forward(old_v, new_v, F, B, flow, fhigh, blow, bhigh, hi0, hi1, parity_odd,
+                        context->use_heuristic && !minimal_wanted, &long_snake, answer))
+      return;
 
     // Backward search, one more edit.
     if (blow > dlow)
@@ -93,22 +163,9 @@ void diag(lin lo0, lin hi0, lin lo1, lin hi1, bool minimal_wanted, split_point *
       B[++bhigh + 1] = LIN_MAX;
     else
       --bhigh;
-    for (lin d = bhigh; d >= blow; d -= 2) {
-      const lin left = B[d - 1], right = B[d + 1];
-      const lin x0 = left < right ? left : right - 1;
-      lin x = x0, y = x0 - d;
-      while (lo0 < x && lo1 < y && old_v[x - 1] == new_v[y - 1]) {
-        --x;
-        --y;
-      }
-      if (x0 - x > snake_limit)
-        long_snake = true;
-      B[d] = x;
-      if (!parity_odd && flow <= d && d <= fhigh && x <= F[d]) {
-        *answer = {x, y, true, true};
-        return;
-      }
-    }
+    if (advance_backward(old_v, new_v, F, B, flow, fhigh, blow, bhigh, lo0, lo1, !parity_odd,
+                         context->use_heuristic && !minimal_wanted, &long_snake, answer))
+      return;
 
     if (minimal_wanted)
       continue;
