@@ -20,7 +20,7 @@
 namespace
 {
 
-constexpr int64_t chunk_size = 16 << 20;
+constexpr int64_t chunk_size = 32 << 20;
 
 sigjmp_buf bus_error_return;
 
@@ -41,9 +41,10 @@ const char *map_chunk(int fd, int64_t offset, size_t length, mapping *m)
   int64_t page = sysconf(_SC_PAGESIZE);
   int64_t aligned = offset - offset % page;
   m->length = length + static_cast<size_t>(offset - aligned);
-  m->start = mmap(nullptr, m->length, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, aligned);
+  m->start = mmap(nullptr, m->length, PROT_READ, MAP_SHARED, fd, aligned);
   if (m->start == MAP_FAILED)
     return nullptr;
+  madvise(m->start, m->length, MADV_SEQUENTIAL);
   return static_cast<const char *>(m->start) + (offset - aligned);
 }
 
@@ -71,7 +72,7 @@ int64_t skip_equal_mapped_chunks(uint64_t remaining)
     n = stat_buf[1].st_size - pos1;
   if (remaining < static_cast<uint64_t>(n))
     n = static_cast<int64_t>(remaining);
-  if (n < 2 * chunk_size)
+  if (n < chunk_size)
     return 0;
 
   static mapping m0, m1;
