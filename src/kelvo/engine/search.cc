@@ -25,22 +25,6 @@ lin magnitude(lin v)
   return v < 0 ? -v : v;
 }
 
-// The first steps of a snake: 0, 1 or 2 equal pairs, found without
-// branching, since snake ends are as unpredictable as the lines and most
-// snakes are that short.  forward compares p[0], q[0] then p[1], q[1];
-// backward p[-1], q[-1] then p[-2], q[-2]; only pairs within room are
-// read (a step beyond it reads a dummy and is dropped).
-inline lin snake_start(const lin *p, const lin *q, lin room, bool backward)
-{
-  static const lin dummy = 0;
-  const lin k1 = backward ? -1 : 0, k2 = backward ? -2 : 1;
-  const lin *p1 = room > 0 ? p + k1 : &dummy, *q1 = room > 0 ? q + k1 : &dummy;
-  const lin *p2 = room > 1 ? p + k2 : &dummy, *q2 = room > 1 ? q + k2 : &dummy;
-  lin n = (room > 0) & (*p1 == *q1);
-  n += n & (room > 1) & (*p2 == *q2);
-  return n;
-}
-
 // One more edit on every forward diagonal from fhigh down to flow: each
 // path takes the better of its neighbours and follows its snake.  Returns
 // true with answer set when a path reaches the backward one (only looked
@@ -56,10 +40,9 @@ bool forward_edit(const lin *old_v, const lin *new_v, lin *F, const lin *B, lin 
     const lin left = F[d - 1], right = F[d + 1];
     const lin x0 = left < right ? right : left + 1;
     const lin limit = hi0 < hi1 + d ? hi0 : hi1 + d;
-    lin x = x0 + snake_start(old_v + x0, new_v + (x0 - d), limit - x0, false);
-    if (x - x0 == 2)
-      while (x < limit && old_v[x] == new_v[x - d])
-        ++x;
+    lin x = x0;
+    while (x < limit && old_v[x] == new_v[x - d])
+      ++x;
     if (snakes && x - x0 > snake_limit)
       *long_snake = true;
     F[d] = x;
@@ -81,10 +64,9 @@ bool backward_edit(const lin *old_v, const lin *new_v, const lin *F, lin *B, lin
     const lin left = B[d - 1], right = B[d + 1];
     const lin x0 = left < right ? left : right - 1;
     const lin limit = lo0 > lo1 + d ? lo0 : lo1 + d;
-    lin x = x0 - snake_start(old_v + x0, new_v + (x0 - d), x0 - limit, true);
-    if (x0 - x == 2)
-      while (x > limit && old_v[x - 1] == new_v[x - 1 - d])
-        --x;
+    lin x = x0;
+    while (x > limit && old_v[x - 1] == new_v[x - 1 - d])
+      --x;
     if (snakes && x0 - x > snake_limit)
       *long_snake = true;
     B[d] = x;
