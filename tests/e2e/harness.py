@@ -11,6 +11,7 @@ working directory, and the exact expected standard output, standard error
 and exit status.  Every run has LC_ALL=C and TZ=UTC unless the row sets env.
 """
 
+import locale
 import os
 import pwd
 import stat
@@ -211,3 +212,16 @@ def must_fail(fn):
         raise AssertionError("the corrupted output was not detected")
 
     return wrapped
+
+
+def utf8_locale():
+    """The name of a UTF-8 locale this machine has, or None."""
+    for name in ("C.UTF-8", "en_US.UTF-8"):
+        try:
+            locale.setlocale(locale.LC_CTYPE, name)
+            return name
+        except locale.Error:
+            continue
+        finally:
+            locale.setlocale(locale.LC_CTYPE, "C")
+    return None

@@ -4,11 +4,10 @@ Default geometry (width 130, tab size 8): columns of 61, gutter mark at
 column 62, right column at 64 (reached with tabs); with -t the gutter is
 at 64 and the right column at 67, reached with blanks.
 """
-import locale
 import random
 import re
 
-from harness import Case, Check
+from harness import Case, Check, utf8_locale
 
 T = "\t"
 
@@ -135,18 +134,6 @@ CASES = [
          files={"old": "a\nb\n", "new": "a\n\nb\n"}, status=0,
          stdout="i2,3\n" + marked("a", "(") + marked("b", "(")),
 ]
-
-
-def utf8_locale():
-    for name in ("C.UTF-8", "en_US.UTF-8"):
-        try:
-            locale.setlocale(locale.LC_CTYPE, name)
-            return name
-        except locale.Error:
-            continue
-        finally:
-            locale.setlocale(locale.LC_CTYPE, "C")
-    return None
 
 
 def check_wide_character_cut(ctx):

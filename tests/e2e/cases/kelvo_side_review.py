@@ -18,7 +18,7 @@ import locale
 import random
 import re
 
-from harness import Check
+from harness import Check, utf8_locale
 
 LIBC = ctypes.CDLL(ctypes.util.find_library("c"))
 LIBC.mbrtowc.restype = ctypes.c_size_t
@@ -246,18 +246,6 @@ def check_pairs(ctx, locale_name, seed, count, damage=False):
     finally:
         locale.setlocale(locale.LC_CTYPE, "C")
     return mismatches
-
-
-def utf8_locale():
-    for name in ("C.UTF-8", "en_US.UTF-8"):
-        try:
-            locale.setlocale(locale.LC_CTYPE, name)
-            return name
-        except locale.Error:
-            continue
-        finally:
-            locale.setlocale(locale.LC_CTYPE, "C")
-    return None
 
 
 def check_c_locale(ctx):
