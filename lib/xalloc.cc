@@ -5,8 +5,34 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/mman.h>
+
 #include "diag.h"
 #include "i18n.h"
+
+namespace {
+
+// Blocks at least this large are worth backing with huge pages.
+constexpr size_t huge_block_min = size_t{8} << 20;
+constexpr uintptr_t huge_page = uintptr_t{2} << 20;
+
+// The big blocks (file contents, line tables, class records, bucket heads)
+// are read at scattered places, once per line; with 4 KiB pages the page
+// faults and TLB misses of a 100 MB input take about a third of the run.
+// Huge pages are asked for on the whole 2 MiB pages inside such a block.
+// It is advice only: the kernel may refuse, and the contents are the same
+// either way.
+void advise_huge(void *p, size_t n)
+{
+  if (!p || n < huge_block_min)
+    return;
+  uintptr_t start = (reinterpret_cast<uintptr_t>(p) + huge_page - 1) & ~(huge_page - 1);
+  uintptr_t end = (reinterpret_cast<uintptr_t>(p) + n) & ~(huge_page - 1);
+  if (start < end)
+    madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+}
+
+} // namespace
 
 void xalloc_die()
 {
@@ -19,6 +45,7 @@ void *xmalloc(size_t n)
   void *p = malloc(n);
   if (!p && n != 0)
     xalloc_die();
+  advise_huge(p, n);
   return p;
 }
 
@@ -35,6 +62,7 @@ void *xcalloc(size_t count, size_t size)
   void *p = calloc(count, size);
   if (!p && total != 0)
     xalloc_die();
+  advise_huge(p, total);
   return p;
 }
 
@@ -47,6 +75,7 @@ void *xrealloc(void *block, size_t n)
   void *p = realloc(block, n);
   if (!p && n != 0)
     xalloc_die();
+  advise_huge(p, n);
   return p;
 }
 

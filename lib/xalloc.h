@@ -5,6 +5,9 @@
 // Growth policy of x2nrealloc: with no block and a count of 0 the count
 // starts at 128 / size (at least 1); with a block it grows by half of
 // itself rounded up.  x2realloc is the same with element size 1.
+//
+// Blocks of 8 MiB or more are advised to use huge pages where the system
+// offers them; that changes their speed, never their contents.
 #pragma once
 
 #include <cstddef>

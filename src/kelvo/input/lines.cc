@@ -238,9 +238,12 @@ template <ws_mode_t mode, bool fold> lin line_class_of(const hashed_line &l)
 }
 
 // Lines are hashed this many ahead of their classing, so that the random
-// reads of bucket heads and chain records overlap instead of stalling
-// one after the other; the classing order is unchanged.
-constexpr int lines_ahead = 16;
+// reads overlap instead of stalling one after the other: a line's bucket
+// head is fetched when it is hashed, its first chain record half-way to
+// its classing, and a quarter of the way before it what the chain walk
+// reads next (the text of a record with the same hash, or the second
+// record).  The fetches are hints only; the classing order is unchanged.
+constexpr int lines_ahead = 32;
 
 template <ws_mode_t mode, bool fold> void split_and_class(input_file *file)
 {
@@ -271,6 +274,16 @@ template <ws_mode_t mode, bool fold> void split_and_class(input_file *file)
     const hashed_line &soon = ring[(next + lines_ahead / 2) % lines_ahead];
     if (pending > lines_ahead / 2 && *soon.bucket)
       __builtin_prefetch(&equivs[*soon.bucket]);
+    const hashed_line &nearer = ring[(next + lines_ahead / 4) % lines_ahead];
+    if (pending > lines_ahead / 4) {
+      if (lin head = *nearer.bucket) {
+        const line_class &e = equivs[head];
+        if (e.line_hash == nearer.hash)
+          __builtin_prefetch(e.first_byte);
+        else if (e.chain_next)
+          __builtin_prefetch(&equivs[e.chain_next]);
+      }
+    }
     hashed_line &l = ring[next];
     lin cl = line_class_of<mode, fold>(l);
     if (line == allocated)
