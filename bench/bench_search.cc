@@ -82,4 +82,4 @@ BENCHMARK_CAPTURE(search, sparse, sparse)->Arg(10000)->Arg(100000)->Arg(1000000)
 BENCHMARK_CAPTURE(search, dense, dense)->Arg(100000);
 BENCHMARK_CAPTURE(search, disjoint, disjoint)->Arg(100000);
 BENCHMARK_CAPTURE(search, shuffled, shuffled)->Arg(100000);
-BENCHMARK_CAPTURE(search, repetitive, repetitive)->Arg(100000);
+BENCHMARK_CAPTURE(search, repetitive, repetitive)->Arg(100000)->Arg(1000000);

@@ -11,7 +11,10 @@
 
 // One pair's state of the middle-snake search.  The reach tables are
 // addressed by diagonal number x - y and hold valid entries for
-// diagonals -(new length + 1) to old length + 1.
+// diagonals -(new length + 1) to old length + 1.  old_codes and new_codes,
+// when not null, hold a one-byte code per element, equal exactly where the
+// class numbers are equal, with narrow_pad readable bytes before and
+// after each vector.
 struct search_context {
   const lin *old_vector;
   const lin *new_vector;
@@ -19,7 +22,18 @@ struct search_context {
   lin *backward_reach;
   bool use_heuristic;
   lin cost_limit;
+  const unsigned char *old_codes = nullptr;
+  const unsigned char *new_codes = nullptr;
 };
+
+constexpr size_t narrow_pad = 8;
+
+// Sets the context's byte codes for two class vectors that use at most
+// 255 distinct classes (all below class_limit) and returns the block to
+// free afterwards; with more classes, or an empty side, sets them to null
+// and returns null.
+unsigned char *build_narrow_codes(const lin *old_v, lin old_count, const lin *new_v,
+                                  lin new_count, lin class_limit, search_context *context);
 
 // The answer of one middle search: a point on an edit path through the
 // box, and whether each half around it must be searched without shortcuts.

@@ -6,7 +6,8 @@
 // Storage: one zero-filled block of P + Q + 4 bytes for the marks, side 0
 // at byte 1 and side 1 at byte P + 3, so each side has a zero guard byte
 // at index -1 and at index compared_line_count; one block for both reach
-// tables, released before shifting.
+// tables and one for the byte codes of few-class inputs, released before
+// shifting.
 #include <cstdlib>
 
 #include "engine/engine.h"
@@ -34,9 +35,13 @@ void mark_changes(input_file sides[2])
   context.use_heuristic = speed_large_files;
   context.cost_limit = search_cost_limit(D);
 
+  unsigned char *codes = build_narrow_codes(sides[0].kept_classes, k0, sides[1].kept_classes, k1,
+                                             sides[0].class_limit, &context);
+
   files[0] = sides[0];
   files[1] = sides[1];
   compareseq(0, k0, 0, k1, minimal, &context);
+  free(codes);
   free(reach);
 
   shift_boundaries(sides);

@@ -11,7 +11,13 @@
 //
 // compareseq recurses into the smaller half and loops on the larger one,
 // so the stack depth stays logarithmic whatever the split points; the
-// search allocates nothing.  Only class numbers are compared.
+// search allocates nothing.  Only class numbers are compared, or, when
+// the context carries them, their one-byte codes eight at a time: the
+// snakes and so every reach value are the same either way.
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 #include "engine/engine.h"
 
 namespace
@@ -25,6 +31,104 @@ lin magnitude(lin v)
   return v < 0 ? -v : v;
 }
 
+// The number of equal codes at the start (forward) or at the end
+// (backward) of two 8-byte words loaded from memory, given their XOR.
+inline lin equal_at_start(uint64_t diff)
+{
+  if (!diff)
+    return 8;
+  if constexpr (std::endian::native == std::endian::little)
+    return __builtin_ctzll(diff) >> 3;
+  else
+    return __builtin_clzll(diff) >> 3;
+}
+
+inline lin equal_at_end(uint64_t diff)
+{
+  if (!diff)
+    return 8;
+  if constexpr (std::endian::native == std::endian::little)
+    return __builtin_clzll(diff) >> 3;
+  else
+    return __builtin_ctzll(diff) >> 3;
+}
+
+inline uint64_t load_word(const unsigned char *p)
+{
+  uint64_t w;
+  memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// The vectors a snake is followed on.
+struct snake_view {
+  const lin *old_vector;
+  const lin *new_vector;
+  const unsigned char *old_codes;
+  const unsigned char *new_codes;
+};
+
+snake_view view_of(const search_context &cx)
+{
+  return {cx.old_vector, cx.new_vector, cx.old_codes, cx.new_codes};
+}
+
+// The end of the snake from x on diagonal d, below limit.
+template <bool narrow>
+inline lin snake_forward(const snake_view &cx, lin x, lin d, lin limit)
+{
+  if constexpr (narrow) {
+    // Eight pairs per step; bytes past limit are padding or later
+    // elements and only shorten nothing, since the count is capped.
+    for (;;) {
+      const lin room = limit - x;
+      if (room <= 0)
+        return x;
+      const lin n = equal_at_start(load_word(cx.old_codes + x) ^ load_word(cx.new_codes + (x - d)));
+      if (n >= room)
+        return limit;
+      x += n;
+      if (n < 8)
+        return x;
+    }
+  } else {
+    while (x < limit && cx.old_vector[x] == cx.new_vector[x - d])
+      ++x;
+    return x;
+  }
+}
+
+// The start of the snake ending at x on diagonal d, above limit.
+template <bool narrow>
+inline lin snake_backward(const snake_view &cx, lin x, lin d, lin limit)
+{
+  if constexpr (narrow) {
+    for (;;) {
+      const lin room = x - limit;
+      if (room <= 0)
+        return x;
+      const lin n =
+          equal_at_end(load_word(cx.old_codes + x - 8) ^ load_word(cx.new_codes + (x - d) - 8));
+      if (n >= room)
+        return limit;
+      x -= n;
+      if (n < 8)
+        return x;
+    }
+  } else {
+    while (x > limit && cx.old_vector[x - 1] == cx.new_vector[x - 1 - d])
+      --x;
+    return x;
+  }
+}
+
+// The bounds of one edit round: the forward diagonals, the backward ones
+// and the box.
+struct edit_round {
+  lin flow, fhigh, blow, bhigh;
+  lin lo0, hi0, lo1, hi1;
+};
+
 // One more edit on every forward diagonal from fhigh down to flow: each
 // path takes the better of its neighbours and follows its snake.  Returns
 // true with answer set when a path reaches the backward one (only looked
@@ -32,17 +136,20 @@ lin magnitude(lin v)
 // The variants without the overlap test or the long-snake flag keep the
 // inner loop short; a snake is bounded by one limit, since y = x - d stays
 // below hi1 exactly while x stays below hi1 + d.
-template <bool overlap, bool snakes>
-bool forward_edit(const lin *old_v, const lin *new_v, lin *F, const lin *B, lin flow, lin fhigh,
-                  lin blow, lin bhigh, lin hi0, lin hi1, bool *long_snake, split_point *answer)
+template <bool overlap, bool snakes, bool narrow>
+bool forward_edit(const search_context &cx, const edit_round &r, bool *long_snake,
+                  split_point *answer)
 {
-  for (lin d = fhigh; d >= flow; d -= 2) {
+  // Copies, so that the stores into F cannot be taken to change them.
+  const snake_view v = view_of(cx);
+  lin *const F = cx.forward_reach;
+  const lin *const B = cx.backward_reach;
+  const lin flow = r.flow, blow = r.blow, bhigh = r.bhigh, hi0 = r.hi0, hi1 = r.hi1;
+  for (lin d = r.fhigh; d >= flow; d -= 2) {
     const lin left = F[d - 1], right = F[d + 1];
     const lin x0 = left < right ? right : left + 1;
     const lin limit = hi0 < hi1 + d ? hi0 : hi1 + d;
-    lin x = x0;
-    while (x < limit && old_v[x] == new_v[x - d])
-      ++x;
+    const lin x = snake_forward<narrow>(v, x0, d, limit);
     if (snakes && x - x0 > snake_limit)
       *long_snake = true;
     F[d] = x;
@@ -56,17 +163,19 @@ bool forward_edit(const lin *old_v, const lin *new_v, lin *F, const lin *B, lin 
 
 // The same backward, from bhigh down to blow; y = x - d stays above lo1
 // exactly while x stays above lo1 + d.
-template <bool overlap, bool snakes>
-bool backward_edit(const lin *old_v, const lin *new_v, const lin *F, lin *B, lin flow, lin fhigh,
-                   lin blow, lin bhigh, lin lo0, lin lo1, bool *long_snake, split_point *answer)
+template <bool overlap, bool snakes, bool narrow>
+bool backward_edit(const search_context &cx, const edit_round &r, bool *long_snake,
+                   split_point *answer)
 {
-  for (lin d = bhigh; d >= blow; d -= 2) {
+  const snake_view v = view_of(cx);
+  const lin *const F = cx.forward_reach;
+  lin *const B = cx.backward_reach;
+  const lin flow = r.flow, fhigh = r.fhigh, blow = r.blow, lo0 = r.lo0, lo1 = r.lo1;
+  for (lin d = r.bhigh; d >= blow; d -= 2) {
     const lin left = B[d - 1], right = B[d + 1];
     const lin x0 = left < right ? left : right - 1;
     const lin limit = lo0 > lo1 + d ? lo0 : lo1 + d;
-    lin x = x0;
-    while (x > limit && old_v[x - 1] == new_v[x - 1 - d])
-      --x;
+    const lin x = snake_backward<narrow>(v, x0, d, limit);
     if (snakes && x0 - x > snake_limit)
       *long_snake = true;
     B[d] = x;
@@ -78,34 +187,25 @@ bool backward_edit(const lin *old_v, const lin *new_v, const lin *F, lin *B, lin
   return false;
 }
 
-bool advance_forward(const lin *old_v, const lin *new_v, lin *F, const lin *B, lin flow, lin fhigh,
-                     lin blow, lin bhigh, lin hi0, lin hi1, bool overlap, bool snakes,
-                     bool *long_snake, split_point *answer)
-{
-  if (overlap)
-    return snakes ? forward_edit<true, true>(old_v, new_v, F, B, flow, fhigh, blow, bhigh, hi0, hi1,
-                                             long_snake, answer)
-                  : forward_edit<true, false>(old_v, new_v, F, B, flow, fhigh, blow, bhigh, hi0,
-                                              hi1, long_snake, answer);
-  return snakes ? forward_edit<false, true>(old_v, new_v, F, B, flow, fhigh, blow, bhigh, hi0, hi1,
-                                            long_snake, answer)
-                : forward_edit<false, false>(old_v, new_v, F, B, flow, fhigh, blow, bhigh, hi0, hi1,
-                                             long_snake, answer);
-}
+using edit_step = bool (*)(const search_context &, const edit_round &, bool *, split_point *);
 
-bool advance_backward(const lin *old_v, const lin *new_v, const lin *F, lin *B, lin flow, lin fhigh,
-                      lin blow, lin bhigh, lin lo0, lin lo1, bool overlap, bool snakes,
-                      bool *long_snake, split_point *answer)
+// Indexed by overlap * 4 + snakes * 2 + narrow.
+constexpr edit_step forward_steps[8] = {
+    forward_edit<false, false, false>, forward_edit<false, false, true>,
+    forward_edit<false, true, false>,  forward_edit<false, true, true>,
+    forward_edit<true, false, false>,  forward_edit<true, false, true>,
+    forward_edit<true, true, false>,   forward_edit<true, true, true>,
+};
+constexpr edit_step backward_steps[8] = {
+    backward_edit<false, false, false>, backward_edit<false, false, true>,
+    backward_edit<false, true, false>,  backward_edit<false, true, true>,
+    backward_edit<true, false, false>,  backward_edit<true, false, true>,
+    backward_edit<true, true, false>,   backward_edit<true, true, true>,
+};
+
+int step_variant(bool overlap, bool snakes, bool narrow)
 {
-  if (overlap)
-    return snakes ? backward_edit<true, true>(old_v, new_v, F, B, flow, fhigh, blow, bhigh, lo0,
-                                              lo1, long_snake, answer)
-                  : backward_edit<true, false>(old_v, new_v, F, B, flow, fhigh, blow, bhigh, lo0,
-                                               lo1, long_snake, answer);
-  return snakes ? backward_edit<false, true>(old_v, new_v, F, B, flow, fhigh, blow, bhigh, lo0, lo1,
-                                             long_snake, answer)
-                : backward_edit<false, false>(old_v, new_v, F, B, flow, fhigh, blow, bhigh, lo0,
-                                              lo1, long_snake, answer);
+  return overlap * 4 + snakes * 2 + narrow;
 }
 
 } // namespace
@@ -138,6 +238,11 @@ void diag(lin lo0, lin hi0, lin lo1, lin hi1, bool minimal_wanted, split_point *
   F[fstart] = lo0;
   B[bstart] = hi0;
 
+  const bool snakes = context->use_heuristic && !minimal_wanted;
+  const bool narrow = context->old_codes != nullptr;
+  const edit_step forward_step = forward_steps[step_variant(parity_odd, snakes, narrow)];
+  const edit_step backward_step = backward_steps[step_variant(!parity_odd, snakes, narrow)];
+
   for (lin c = 1;; ++c) {
     bool long_snake = false;
 
@@ -150,8 +255,8 @@ void diag(lin lo0, lin hi0, lin lo1, lin hi1, bool minimal_wanted, split_point *
       F[++fhigh + 1] = -1;
     else
       --fhigh;
-    if (advance_forward(old_v, new_v, F, B, flow, fhigh, blow, bhigh, hi0, hi1, parity_odd,
-                        context->use_heuristic && !minimal_wanted, &long_snake, answer))
+    if (forward_step(*context, {flow, fhigh, blow, bhigh, lo0, hi0, lo1, hi1}, &long_snake,
+                     answer))
       return;
 
     // Backward search, one more edit.
@@ -163,8 +268,8 @@ void diag(lin lo0, lin hi0, lin lo1, lin hi1, bool minimal_wanted, split_point *
       B[++bhigh + 1] = LIN_MAX;
     else
       --bhigh;
-    if (advance_backward(old_v, new_v, F, B, flow, fhigh, blow, bhigh, lo0, lo1, !parity_odd,
-                         context->use_heuristic && !minimal_wanted, &long_snake, answer))
+    if (backward_step(*context, {flow, fhigh, blow, bhigh, lo0, hi0, lo1, hi1}, &long_snake,
+                      answer))
       return;
 
     if (minimal_wanted)

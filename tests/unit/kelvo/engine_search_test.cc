@@ -11,8 +11,9 @@
 namespace
 {
 
-// Runs compareseq alone: every line kept, nothing slid afterwards.
-void run_search(engine_pair &p, bool want_minimal, bool heuristic)
+// Runs compareseq alone: every line kept, nothing slid afterwards; with
+// codes, snakes are followed on the byte codes when the classes allow.
+void run_search(engine_pair &p, bool want_minimal, bool heuristic, bool codes = false)
 {
   p.own_marks();
   std::vector<lin> real[2];
@@ -28,9 +29,18 @@ void run_search(engine_pair &p, bool want_minimal, bool heuristic)
   std::vector<lin> reach(2 * static_cast<size_t>(D));
   search_context context{p.classes[0].data(),       p.classes[1].data(), reach.data() + k1 + 1,
                          reach.data() + D + k1 + 1, heuristic,           search_cost_limit(D)};
+  unsigned char *block = nullptr;
+  if (codes) {
+    lin limit = 1;
+    for (int f = 0; f < 2; ++f)
+      for (lin c : p.classes[f])
+        limit = std::max(limit, c + 1);
+    block = build_narrow_codes(p.classes[0].data(), k0, p.classes[1].data(), k1, limit, &context);
+  }
   files[0] = p.sides[0];
   files[1] = p.sides[1];
   EXPECT_FALSE(compareseq(0, k0, 0, k1, want_minimal, &context));
+  free(block);
   for (int f = 0; f < 2; ++f) {
     p.sides[f].kept_classes = nullptr;
     p.sides[f].kept_to_real = nullptr;
@@ -218,6 +228,53 @@ TEST(engine_search, shortcuts_give_valid_scripts)
       EXPECT_GE(p.marked(), edit_distance(a, b));
     }
   }
+}
+
+// Snakes followed eight byte codes at a time end exactly where the
+// pair-wise walk ends them: same marks on inputs of few classes with
+// long equal runs, through the minimal, cost-limited and heuristic
+// searches.
+TEST(engine_search, byte_codes_change_nothing)
+{
+  std::mt19937 rng(5);
+  for (int round = 0; round < 400; ++round) {
+    const lin alphabet = 1 + static_cast<lin>(rng() % (round % 4 == 0 ? 255 : 4));
+    std::uniform_int_distribution<lin> pick(1, alphabet);
+    std::vector<lin> a(rng() % (round % 50 == 0 ? 4000 : 120));
+    for (auto &c : a)
+      c = pick(rng);
+    std::vector<lin> b = a;
+    for (int e = static_cast<int>(rng() % 30); e > 0 && !b.empty(); --e) {
+      const size_t at = rng() % b.size();
+      if (rng() % 2)
+        b.erase(b.begin() + static_cast<long>(at));
+      else
+        b.insert(b.begin() + static_cast<long>(at), pick(rng));
+    }
+    const bool want_minimal = round % 3 == 0, heuristic = round % 3 == 2;
+    engine_pair wide(a, b), narrow(a, b);
+    run_search(wide, want_minimal, heuristic);
+    run_search(narrow, want_minimal, heuristic, true);
+    ASSERT_EQ(narrow.marks(0), wide.marks(0)) << "round " << round;
+    ASSERT_EQ(narrow.marks(1), wide.marks(1)) << "round " << round;
+  }
+}
+
+TEST(engine_search, byte_codes_only_for_few_classes)
+{
+  std::vector<lin> a(300), b(300);
+  std::iota(a.begin(), a.end(), 1);
+  std::iota(b.begin(), b.end(), 1);
+  search_context context{};
+  EXPECT_EQ(build_narrow_codes(a.data(), 300, b.data(), 300, 301, &context), nullptr);
+  EXPECT_EQ(context.old_codes, nullptr);
+  unsigned char *block = build_narrow_codes(a.data(), 255, b.data(), 200, 301, &context);
+  ASSERT_NE(block, nullptr);
+  // Equal classes share a code on both sides.
+  EXPECT_EQ(context.old_codes[199], context.new_codes[199]);
+  EXPECT_NE(context.old_codes[199], context.new_codes[198]);
+  free(block);
+  EXPECT_EQ(build_narrow_codes(a.data(), 0, b.data(), 200, 301, &context), nullptr);
 }
 
 TEST(engine_search, cost_limit_grows_with_square_root)
