@@ -10,19 +10,11 @@
 #include "diag.h"
 #include "i18n.h"
 
-namespace {
-
 // Blocks at least this large are worth backing with huge pages.
 constexpr size_t huge_block_min = size_t{8} << 20;
 constexpr uintptr_t huge_page = uintptr_t{2} << 20;
 
-// The big blocks (file contents, line tables, class records, bucket heads)
-// are read at scattered places, once per line; with 4 KiB pages the page
-// faults and TLB misses of a 100 MB input take about a third of the run.
-// Huge pages are asked for on the whole 2 MiB pages inside such a block.
-// It is advice only: the kernel may refuse, and the contents are the same
-// either way.
-void advise_huge(void *p, size_t n)
+void advise_huge_pages(void *p, size_t n)
 {
   if (!p || n < huge_block_min)
     return;
@@ -31,8 +23,6 @@ void advise_huge(void *p, size_t n)
   if (start < end)
     madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
 }
-
-} // namespace
 
 void xalloc_die()
 {
@@ -45,7 +35,6 @@ void *xmalloc(size_t n)
   void *p = malloc(n);
   if (!p && n != 0)
     xalloc_die();
-  advise_huge(p, n);
   return p;
 }
 
@@ -62,7 +51,6 @@ void *xcalloc(size_t count, size_t size)
   void *p = calloc(count, size);
   if (!p && total != 0)
     xalloc_die();
-  advise_huge(p, total);
   return p;
 }
 
@@ -75,7 +63,6 @@ void *xrealloc(void *block, size_t n)
   void *p = realloc(block, n);
   if (!p && n != 0)
     xalloc_die();
-  advise_huge(p, n);
   return p;
 }
 
@@ -118,6 +105,21 @@ void *x2nrealloc(void *block, size_t *count, size_t size)
 void *x2realloc(void *block, size_t *size)
 {
   return x2nrealloc(block, size, 1);
+}
+
+void *xpage_alloc(size_t n)
+{
+  constexpr size_t page = 4096;
+  size_t rounded;
+  if (__builtin_add_overflow(n, page - 1, &rounded))
+    xalloc_die();
+  rounded = rounded / page * page;
+  if (rounded == 0)
+    rounded = page;
+  void *p = aligned_alloc(page, rounded);
+  if (!p)
+    xalloc_die();
+  return p;
 }
 
 char *xcharalloc(size_t count)

@@ -5,9 +5,6 @@
 // Growth policy of x2nrealloc: with no block and a count of 0 the count
 // starts at 128 / size (at least 1); with a block it grows by half of
 // itself rounded up.  x2realloc is the same with element size 1.
-//
-// Blocks of 8 MiB or more are advised to use huge pages where the system
-// offers them; that changes their speed, never their contents.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +20,20 @@ void *xnrealloc(void *block, size_t count, size_t size);
 void *x2realloc(void *block, size_t *size);
 void *x2nrealloc(void *block, size_t *count, size_t size);
 char *xcharalloc(size_t count);
+
+// Asks for huge pages on the whole 2 MiB pages inside a block of 8 MiB or
+// more (smaller blocks are left alone), for tables read at random places:
+// with 4 KiB pages most of those reads also miss the TLB.  Advice only;
+// the kernel may refuse, and the contents are the same either way.  Worth
+// it only for random access: backing a block with huge pages costs more
+// when memory is fragmented, and streamed blocks gain little from it.
+void advise_huge_pages(void *p, size_t n);
+
+// A block of at least n bytes starting on a page boundary, for buffers
+// that read() fills: the kernel copies into them several times faster
+// than into the 16-byte offset that large malloc blocks start at.
+// Released with free.
+void *xpage_alloc(size_t n);
 void *xmemdup(const void *bytes, size_t length);
 char *xstrdup(const char *text);
 

@@ -81,8 +81,13 @@ int main(int argc, char **argv)
   buf_size = buffer_lcm(static_cast<size_t>(stat_buf[0].st_blksize),
                         static_cast<size_t>(stat_buf[1].st_blksize), INT64_MAX - 8);
   buf_size = io_buffer_size(buf_size);
-  size_t words = (buf_size + 15) / sizeof(word);
-  buffer[0] = xnew_array<word>(2 * words);
+  // Each buffer holds buf_size bytes and a spare word; the second starts
+  // on a page boundary too, so that both are filled at full speed.
+  constexpr size_t page = 4096;
+  size_t words = (buf_size + sizeof(word) + page - 1) / page * page / sizeof(word);
+  if (words > SIZE_MAX / 2 / sizeof(word))
+    xalloc_die();
+  buffer[0] = static_cast<word *>(xpage_alloc(2 * words * sizeof(word)));
   buffer[1] = buffer[0] + words;
 
   int status = octra();

@@ -51,8 +51,12 @@ int compare_binary(input_file sides[2])
   for (int f = 0; f < 2; ++f)
     if (B < sides[f].contents_used)
       B = sides[f].contents_allocated;
+  // Fresh page-aligned blocks, keeping what the first look read.
   for (int f = 0; f < 2; ++f) {
-    sides[f].contents = static_cast<word *>(xrealloc(sides[f].contents, B));
+    word *block = static_cast<word *>(xpage_alloc(B));
+    memcpy(block, sides[f].contents, sides[f].contents_used);
+    free(sides[f].contents);
+    sides[f].contents = block;
     sides[f].contents_allocated = B;
   }
 

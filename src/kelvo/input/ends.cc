@@ -41,10 +41,13 @@ const char **new_line_table(lin slots)
 
 } // namespace
 
-size_t count_newlines(const char *p, size_t size)
+namespace
 {
-  // Byte-wide counters in 32 lanes, emptied before they can wrap; the
-  // compiler turns the inner loops into vector compares.
+
+// Byte-wide counters in 32 lanes, emptied before they can wrap; the
+// compiler turns the inner loops into vector compares.
+[[gnu::always_inline]] inline size_t count_newlines_in(const char *p, size_t size)
+{
   constexpr size_t lanes = 32;
   constexpr size_t rounds = 255;
   size_t count = 0;
@@ -60,6 +63,29 @@ size_t count_newlines(const char *p, size_t size)
   for (; i < size; i++)
     count += p[i] == '\n';
   return count;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same loop built for 32-byte vector compares, taken where the
+// processor has them: counting a gigabyte of identical input is then
+// about twice as fast.
+__attribute__((target("avx2"))) size_t count_newlines_wide(const char *p, size_t size)
+{
+  return count_newlines_in(p, size);
+}
+
+const bool has_wide_vectors = __builtin_cpu_supports("avx2");
+#endif
+
+} // namespace
+
+size_t count_newlines(const char *p, size_t size)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (has_wide_vectors)
+    return count_newlines_wide(p, size);
+#endif
+  return count_newlines_in(p, size);
 }
 
 lin guess_lines(lin lines, lin bytes, lin size)

@@ -12,7 +12,8 @@
 // so the per-byte work has no mode tests; ws_none is a bare rotate-add.
 // Each middle line is hashed once; text is compared only on equal hashes,
 // bytes before lines_differ.  Of the suffix only the lines the output may
-// show are split.  Tables grow by doubling.
+// show are split.  Tables grow by doubling.  The class records and bucket
+// heads are read at random places, so they ask for huge pages.
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -231,6 +232,7 @@ template <ws_mode_t mode, bool fold> lin line_class_of(const hashed_line &l)
     equivs_alloc *= 2;
     equivs = static_cast<line_class *>(
         xnrealloc(equivs, static_cast<size_t>(equivs_alloc), sizeof *equivs));
+    advise_huge_pages(equivs, static_cast<size_t>(equivs_alloc) * sizeof *equivs);
   }
   equivs[cl] = {*l.bucket, l.hash, l.start, l.length};
   *l.bucket = cl;
@@ -370,6 +372,7 @@ void build_line_classes(input_file sides[2])
     xalloc_die();
   equivs_alloc = wanted;
   equivs = static_cast<line_class *>(xnmalloc(static_cast<size_t>(equivs_alloc), sizeof *equivs));
+  advise_huge_pages(equivs, static_cast<size_t>(equivs_alloc) * sizeof *equivs);
   equivs_index = 1;
 
   int n = 9;
@@ -380,6 +383,7 @@ void build_line_classes(input_file sides[2])
     xalloc_die();
   lin *heads = static_cast<lin *>(xcalloc(nbuckets + 1, sizeof *heads));
   buckets = heads + 1;
+  advise_huge_pages(heads, (nbuckets + 1) * sizeof *heads);
 
   find_and_hash_each_line(&sides[0]);
   find_and_hash_each_line(&sides[1]);

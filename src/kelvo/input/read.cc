@@ -192,7 +192,7 @@ bool read_tail_if_identical(input_file *side0, input_file *side1, lin lines_need
 
   // Compare the files block by block, counting side 0's newlines; a file
   // that changed size since its status gives up the attempt.
-  char *blocks = static_cast<char *>(xmalloc(2 * stream_chunk));
+  char *blocks = static_cast<char *>(xpage_alloc(2 * stream_chunk));
   size_t newlines = 0;
   bool same = true;
   for (size_t at = 0; same && at < size; at += stream_chunk) {
