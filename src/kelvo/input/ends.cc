@@ -44,19 +44,24 @@ const char **new_line_table(lin slots)
 namespace
 {
 
-// Byte-wide counters in 32 lanes, emptied before they can wrap; the
-// compiler turns the inner loops into vector compares.
+// Byte-wide counters in a 32-byte vector, emptied into the total before
+// they can wrap.  Without 32-byte vector instructions the compiler splits
+// each operation in two.
 [[gnu::always_inline]] inline size_t count_newlines_in(const char *p, size_t size)
 {
-  constexpr size_t lanes = 32;
+  using bytes32 = unsigned char __attribute__((vector_size(32)));
+  constexpr size_t lanes = sizeof(bytes32);
   constexpr size_t rounds = 255;
+  const bytes32 newline = bytes32{} + static_cast<unsigned char>('\n');
   size_t count = 0;
   size_t i = 0;
-  for (; size - i >= lanes * rounds; i += lanes * rounds) {
-    unsigned char lane[lanes] = {};
-    for (size_t r = 0; r < rounds; r++)
-      for (size_t k = 0; k < lanes; k++)
-        lane[k] += p[i + r * lanes + k] == '\n';
+  while (size - i >= lanes * rounds) {
+    bytes32 lane = {};
+    for (size_t r = 0; r < rounds; r++, i += lanes) {
+      bytes32 v;
+      memcpy(&v, p + i, lanes);
+      lane -= reinterpret_cast<bytes32>(v == newline); // a match is all ones
+    }
     for (size_t k = 0; k < lanes; k++)
       count += lane[k];
   }

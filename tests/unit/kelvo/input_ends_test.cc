@@ -1,6 +1,8 @@
 // Identical prefix and suffix: where the ends stop, the horizon, the
 // missing-newline rule, the prefix lines kept for context, the line-table
 // estimates and their growth.
+#include <algorithm>
+
 #include "input_fixture.h"
 
 namespace input_test
@@ -35,6 +37,26 @@ struct ends_case {
   lin prefix0, prefix1, suffix0, suffix1; // offsets
   lin prefix_lines, compared0, compared1;
 };
+
+// The vector count against a byte-by-byte one, around the sizes where its
+// lane counters are emptied (every 8160 bytes) and at every alignment.
+TEST(CountNewlines, MatchesByteCount)
+{
+  std::string data;
+  uint64_t state = 7;
+  for (int i = 0; i < 3 * 8160 + 100; i++) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    data += (state >> 60) < 3 ? '\n' : static_cast<char>('a' + (state >> 59) % 26);
+  }
+  data.replace(100, 9000, 9000, '\n'); // a run that would wrap a byte counter
+  for (size_t start : {0, 1, 7, 31})
+    for (size_t size : {0, 1, 31, 32, 8159, 8160, 8161, 16320, 16321, 24000}) {
+      const size_t expected = static_cast<size_t>(std::count(
+          data.begin() + static_cast<long>(start), data.begin() + static_cast<long>(start + size),
+          '\n'));
+      EXPECT_EQ(count_newlines(data.data() + start, size), expected) << start << " " << size;
+    }
+}
 
 TEST_F(EndsTest, WhereTheEndsStop)
 {
