@@ -30,9 +30,9 @@ char *xcharalloc(size_t count);
 void advise_huge_pages(void *p, size_t n);
 
 // A block of at least n bytes starting on a page boundary, for buffers
-// that read() fills: the kernel copies into them several times faster
-// than into the 16-byte offset that large malloc blocks start at.
-// Released with free.
+// that read() fills: the kernel copies into them about half again as fast
+// as into the 16-byte offset that large malloc blocks start at.  Released
+// with free.
 void *xpage_alloc(size_t n);
 void *xmemdup(const void *bytes, size_t length);
 char *xstrdup(const char *text);

@@ -78,8 +78,9 @@ template <bool narrow>
 inline lin snake_forward(const snake_view &cx, lin x, lin d, lin limit)
 {
   if constexpr (narrow) {
-    // Eight pairs per step; bytes past limit are padding or later
-    // elements and only shorten nothing, since the count is capped.
+    // Eight pairs per step.  Bytes at or past limit may be padding or
+    // elements outside the box; the count is capped at limit, so they
+    // change nothing.
     for (;;) {
       const lin room = limit - x;
       if (room <= 0)
