@@ -7,8 +7,8 @@
 // almost every end; on inputs with more classes matches are rare and the
 // pair-wise loop is already cheap, so nothing is built.
 //
-// Cost: one pass over the kept lines, ending at the 256th class, and
-// P + Q + 3 * narrow_pad bytes when the codes are used.
+// Cost: one pass over the kept lines, ending at the 256th class; when the
+// codes are used, a second pass and P + Q + 3 * narrow_pad bytes.
 #include <cstdlib>
 #include <cstring>
 
@@ -21,34 +21,39 @@ unsigned char *build_narrow_codes(const lin *old_v, lin old_count, const lin *ne
   context->old_codes = context->new_codes = nullptr;
   if (old_count == 0 || new_count == 0)
     return nullptr;
+
+  // Codes are given out in a first pass, so that inputs of many classes
+  // give up before the code vectors are allocated.
   unsigned char *code_of = static_cast<unsigned char *>(xzalloc(static_cast<size_t>(class_limit)));
-  unsigned char *block = static_cast<unsigned char *>(
-      xmalloc(static_cast<size_t>(old_count + new_count) + 3 * narrow_pad));
-  memset(block, 0, narrow_pad);
-  unsigned char *old_codes = block + narrow_pad;
-  unsigned char *new_codes = old_codes + old_count + narrow_pad;
-  memset(old_codes + old_count, 0, narrow_pad);
-  memset(new_codes + new_count, 0, narrow_pad);
-  unsigned next = 1;
   const struct {
     const lin *v;
     lin n;
-    unsigned char *codes;
-  } sides[2] = {{old_v, old_count, old_codes}, {new_v, new_count, new_codes}};
+  } sides[2] = {{old_v, old_count}, {new_v, new_count}};
+  unsigned next = 1;
   for (const auto &s : sides) {
     for (lin i = 0; i < s.n; ++i) {
       unsigned char &code = code_of[s.v[i]];
       if (!code) {
         if (next > 255) {
           free(code_of);
-          free(block);
           return nullptr;
         }
         code = static_cast<unsigned char>(next++);
       }
-      s.codes[i] = code;
     }
   }
+
+  unsigned char *block = static_cast<unsigned char *>(
+      xmalloc(static_cast<size_t>(old_count + new_count) + 3 * narrow_pad));
+  unsigned char *old_codes = block + narrow_pad;
+  unsigned char *new_codes = old_codes + old_count + narrow_pad;
+  memset(block, 0, narrow_pad);
+  memset(old_codes + old_count, 0, narrow_pad);
+  memset(new_codes + new_count, 0, narrow_pad);
+  for (lin i = 0; i < old_count; ++i)
+    old_codes[i] = code_of[old_v[i]];
+  for (lin i = 0; i < new_count; ++i)
+    new_codes[i] = code_of[new_v[i]];
   free(code_of);
   context->old_codes = old_codes;
   context->new_codes = new_codes;
