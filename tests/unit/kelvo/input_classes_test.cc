@@ -331,11 +331,7 @@ int disagreements(const std::vector<std::string> &lines, const std::vector<lin> 
 TEST_F(ClassesTest, ClassesAgreeWithAReferenceRule)
 {
   const char alphabet[] = {'a', 'b', 'A', ' ', ' ', '\t'};
-  uint64_t state = 7;
-  auto next = [&state](uint64_t n) {
-    state = state * 6364136223846793005u + 1442695040888963407u;
-    return (state >> 33) % n;
-  };
+  seeded_draws next{7};
   horizon_lines = INT64_MAX;
   for (ws_mode_t mode :
        {ws_none, ws_tab_expansion, ws_trailing, ws_tab_and_trailing, ws_space_change, ws_all})

@@ -43,11 +43,9 @@ struct ends_case {
 TEST(CountNewlines, MatchesByteCount)
 {
   std::string data;
-  uint64_t state = 7;
-  for (int i = 0; i < 3 * 8160 + 100; i++) {
-    state = state * 6364136223846793005u + 1442695040888963407u;
-    data += (state >> 60) < 3 ? '\n' : static_cast<char>('a' + (state >> 59) % 26);
-  }
+  seeded_draws next{7};
+  for (int i = 0; i < 3 * 8160 + 100; i++)
+    data += next(16) < 3 ? '\n' : static_cast<char>('a' + next(26));
   data.replace(100, 9000, 9000, '\n'); // a run that would wrap a byte counter
   for (size_t start : {0, 1, 7, 31})
     for (size_t size : {0, 1, 31, 32, 8159, 8160, 8161, 16320, 16321, 24000}) {

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -19,6 +20,17 @@
 
 namespace input_test
 {
+
+// A seeded stream of draws below n, the same on every run, for the
+// generated inputs of the tests.
+struct seeded_draws {
+  uint64_t state;
+  uint64_t operator()(uint64_t n)
+  {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return (state >> 33) % n;
+  }
+};
 
 inline std::string bytes(const input_file &f)
 {

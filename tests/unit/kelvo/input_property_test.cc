@@ -15,12 +15,7 @@ namespace
 using PropertyTest = InputTest;
 
 struct generator {
-  uint64_t state;
-  uint64_t next(uint64_t n)
-  {
-    state = state * 6364136223846793005u + 1442695040888963407u;
-    return (state >> 33) % n;
-  }
+  seeded_draws next;
   std::string text(size_t lines)
   {
     static const char alphabet[] = {'a', 'b', 'A', ' ', '\t', '\r'};

@@ -110,11 +110,7 @@ TEST_F(ReviewTest, ClassesMatchAChainWalkingReference)
   // equal under one mode but not another; carriage returns move the
   // column in the hash but not in the line comparison.
   const char alphabet[] = {'a', 'b', 'A', ' ', ' ', '\t', '\r', ' '};
-  uint64_t state = 11;
-  auto next = [&state](uint64_t n) {
-    state = state * 6364136223846793005u + 1442695040888963407u;
-    return (state >> 33) % n;
-  };
+  seeded_draws next{11};
   horizon_lines = INT64_MAX;
   for (ws_mode_t mode :
        {ws_none, ws_tab_expansion, ws_trailing, ws_tab_and_trailing, ws_space_change, ws_all})
@@ -210,11 +206,7 @@ reference_ends trim(const std::string &d0, const std::string &d1, bool lacks0, b
 TEST_F(ReviewTest, EndsFollowTheTrimmingRules)
 {
   const char alphabet[] = {'a', 'b', '\n', '\n', 'a'};
-  uint64_t state = 3;
-  auto next = [&state](uint64_t n) {
-    state = state * 6364136223846793005u + 1442695040888963407u;
-    return (state >> 33) % n;
-  };
+  seeded_draws next{3};
   auto text = [&](size_t n) {
     std::string t;
     for (size_t i = 0; i < n; i++)
