@@ -1,6 +1,6 @@
 """End-to-end harness: runs the built programs as a user would.
 
-A case table is a module in cases/ with a list CASES of Case rows (and,
+A case table is a module in <program>/ (or common/) with a list CASES of Case rows (and,
 for property checks over generated inputs, Check rows that run a function).
 Each row becomes its own CTest test named "<module>.<row name>".
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Lists or runs the end-to-end cases of tests/e2e/cases/.
+"""Lists or runs the end-to-end cases: one table a module, in a folder per
+program (tests/e2e/<program>/<behaviour>.py; common/ for all four).
 
-  run.py --list                      one "<module>.<row>" name per line
+  run.py --list                      one "<program>.<behaviour>.<row>" name per line
   run.py --bindir DIR --case NAME    runs one row
   run.py --bindir DIR [PREFIX]       runs every row (whose name starts with PREFIX)
 """
@@ -14,21 +15,26 @@ import traceback
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-sys.path.insert(0, os.path.join(HERE, "cases"))
 
 import harness  # noqa: E402
 
 
+GROUPS = ("common", "kelvo", "kelvo3", "merjo", "octra")
+
+
 def tables():
-    for entry in sorted(os.listdir(os.path.join(HERE, "cases"))):
-        if entry.endswith(".py") and not entry.startswith("_"):
-            module = importlib.import_module(entry[:-3])
+    for group in GROUPS:
+        for entry in sorted(os.listdir(os.path.join(HERE, group))):
+            if not entry.endswith(".py") or entry.startswith("_"):
+                continue
+            table = group + "." + entry[:-3]
+            module = importlib.import_module(table)
             seen = set()
             for row in getattr(module, "CASES", []):
                 if row.name in seen:
-                    raise SystemExit("duplicate case name %s.%s" % (entry[:-3], row.name))
+                    raise SystemExit("duplicate case name %s.%s" % (table, row.name))
                 seen.add(row.name)
-                yield entry[:-3] + "." + row.name, row
+                yield table + "." + row.name, row
 
 
 def main():

@@ -14,7 +14,7 @@ MYFILE and YOURFILE merge with exit 0 into both sets of edits.
 import random
 
 from harness import Check
-from _kelvo3_tools import comparer
+from kelvo3_tools import comparer
 
 BLOCK = 6
 

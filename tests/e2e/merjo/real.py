@@ -5,7 +5,7 @@ import random
 
 from harness import Case, Check, File
 
-from _merjo_util import editor, merge_check
+from merjo_tools import editor, merge_check
 
 T7 = "\t" * 7
 A, B = b"1\n2\n3\n", b"1\nX\n3\n"

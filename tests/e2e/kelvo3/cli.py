@@ -3,7 +3,7 @@ made before any comparer starts."""
 import os
 
 from harness import Case, Check, Dir, File
-from _kelvo3_tools import comparer, lines
+from kelvo3_tools import comparer, lines
 
 CMP = "--kelvo-program=./cmp.py"
 THREE = {"cmp.py": comparer(), "my": lines("m"), "old": lines("o"), "yours": lines("y")}

@@ -5,7 +5,7 @@ and the merged file."""
 import harness
 from harness import Dir, File
 
-from _merjo_util import FAKE_KELVO, HELP_TEXT, editor, merge_check
+from merjo_tools import FAKE_KELVO, HELP_TEXT, editor, merge_check
 
 A = b"a\nb\nc\nd\ne\n"
 B = b"a\nB\nc\ne\nf\n"

@@ -1,13 +1,13 @@
 """kelvo3: the three outputs for every kind of region and every mode option.
 
-The comparer is the test's own stand-in (see _kelvo3_tools), so the hunks
+The comparer is the test's own stand-in (see kelvo3_tools), so the hunks
 are known exactly.  The main fixture has five regions against OLDFILE:
 line 2 changed only in MYFILE, line 5 changed and line 7 deleted only in
 YOURFILE, line 9 changed the same way in both, line 11 changed differently
 in both (a conflict).
 """
 from harness import Case, Check, File
-from _kelvo3_tools import comparer, lines
+from kelvo3_tools import comparer, lines
 
 CMP = "--kelvo-program=./cmp.py"
 OLD = lines(*"abcdefghijklmn")

@@ -6,7 +6,7 @@ import re
 import subprocess
 
 from harness import Check
-from kelvo_context_apply import VOCAB, corrupt, corruptible_pair, must_fail, pairs
+from kelvo.context_apply import VOCAB, corrupt, corruptible_pair, must_fail, pairs
 
 
 def completed(text):

@@ -7,7 +7,7 @@ import random
 
 from harness import Check, File
 
-from _merjo_util import FAKE_KELVO, lcs_blocks, listing_for, split_lines
+from merjo_tools import FAKE_KELVO, lcs_blocks, listing_for, split_lines
 
 WORDS = [b"a\n", b"b\n", b"c\n", b"i1,1\n", b"c1,1\n", b" x\n", b"\n", b"\t%\n"]
 

@@ -7,7 +7,7 @@ import subprocess
 import harness
 from harness import File
 
-from _merjo_util import FAKE_KELVO, HELP_TEXT, editor, merge_check
+from merjo_tools import FAKE_KELVO, HELP_TEXT, editor, merge_check
 
 A = b"a\nb\nc\n"
 B = b"a\nB\nc\n"

@@ -7,7 +7,7 @@ import signal
 
 from harness import Check, File
 
-from _merjo_util import (FAKE_KELVO_LINGERING, editor, finish, process_ended, read_until,
+from merjo_tools import (FAKE_KELVO_LINGERING, editor, finish, process_ended, read_until,
                          start_merjo, wait_file)
 
 A = b"a\nb\nc\n"

@@ -1,9 +1,9 @@
 """kelvo3 with the real kelvo as its comparer (found on PATH): the main
 fixture's outputs and the generated edits."""
 from harness import Case, Check, File
-from kelvo3_outputs import (ALL_BRACKETS_OLD, ALL_PLAIN, CONFLICT_ALL, CONFLICT_OLD, LISTING, MY,
+from kelvo3.outputs import (ALL_BRACKETS_OLD, ALL_PLAIN, CONFLICT_ALL, CONFLICT_OLD, LISTING, MY,
                             OLD, OLD_BRACKETS, YOURS, YOURS_ONLY, merged)
-from kelvo3_generated import disjoint, overlapping
+from kelvo3.generated import disjoint, overlapping
 
 FILES = {"my": MY, "old": OLD, "yours": YOURS}
 

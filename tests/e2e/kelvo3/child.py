@@ -6,7 +6,7 @@ whose first file is yours (the first run with -m and -e) and another for
 the run whose first file is my.
 """
 from harness import Case, File
-from _kelvo3_tools import lines
+from kelvo3_tools import lines
 
 PLAIN = {"my": lines("a", "b"), "old": lines("a", "b"), "yours": lines("a", "b")}
 

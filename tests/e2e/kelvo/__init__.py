@@ -1,0 +1,1 @@
+"""End-to-end case tables of one program (or of all, in common/)."""
