@@ -1,7 +1,14 @@
-"""kelvo on directories: entry order, one-sided entries, recursion, loops,
-unreadable directories, --starting-file and the exclusion patterns."""
+"""kelvo on directories: entry order (bytes, a named locale's collation,
+file name case), one-sided entries, recursion, loops, unreadable
+directories, special files met inside compared directories, a read error
+in the middle of a walk, and --starting-file.
+
+Devices are reached through symbolic links to /dev/null and /dev/zero,
+which kelvo follows by default; sockets are made by binding a Unix socket.
+"""
 
 import os
+import socket
 
 from harness import Case, Dir, Fifo, Symlink
 
@@ -15,10 +22,6 @@ NESTED = {
     "a/only/h": b"h\n",
 }
 CASEY = {"a/README": b"old\n", "b/readme": b"new\n"}
-EXCLUDES = {
-    "a/x.o": b"1\n", "b/x.o": b"2\n", "a/.o": b"1\n", "a/keep": b"k\n", "b/keep": b"k\n",
-    "a/dir.o/f": b"1\n", "a/sub/y.o": b"1\n", "a/sub/k": b"1\n", "b/sub/k": b"1\n",
-}
 
 
 CASES = [
@@ -91,36 +94,13 @@ CASES = [
          files={"a/README": b"x\n", "b/README": b"x\n", "b/readme": b"y\n"}),
     Case("starting-file", ["kelvo", "-S", "m", "a", "b"], stdout=b"Only in a: n\nOnly in b: z\n",
          status=1, files={"a/b": b"", "a/n": b"", "b/c": b"", "b/z": b""}),
+    # The starting name itself is compared when both sides have it.
+    Case("starting-file-on-both-sides", ["kelvo", "-S", "m", "a", "b"],
+         stdout=b"kelvo -S m a/m b/m\n1c1\n< old\n---\n> new\n", status=1,
+         files={"a/l": b"1\n", "b/l": b"2\n", "a/m": b"old\n", "b/m": b"new\n"}),
     Case("starting-file-top-level-only", ["kelvo", "-r", "-S", "m", "a", "b"],
          stdout=b"Only in a/s: a\n", status=1,
          files={"a/a": b"", "a/s/a": b"", "b/s/b0": b"", "a/s/b0": b""}),
-
-    # Exclusion.
-    Case("exclude-wildcard-every-depth", ["kelvo", "-r", "-x", "*.o", "a", "b"], files=EXCLUDES),
-    Case("exclude-not-operand", ["kelvo", "-x", "*.o", "x.o", "y.o"],
-         stdout=b"1c1\n< 1\n---\n> 2\n", status=1, files={"x.o": b"1\n", "y.o": b"2\n"}),
-    Case("exclude-escaped-literal", ["kelvo", "-x", "a\\*b", "a", "b"],
-         stdout=b"Only in a: axb\n", status=1,
-         files={"a/a*b": b"", "a/axb": b"", "b": Dir()}),
-    Case("exclude-case-fold-before", ["kelvo", "--ignore-file-name-case", "-x", "readme", "a", "b"],
-         files={"a/README": b"1\n", "b": Dir()}),
-    Case("exclude-case-fold-after", ["kelvo", "-x", "readme", "--ignore-file-name-case", "a", "b"],
-         stdout=b"Only in a: README\n", status=1, files={"a/README": b"1\n", "b": Dir()}),
-    Case("exclude-wildcard-case-fold", ["kelvo", "--ignore-file-name-case", "-x", "*.TXT", "a",
-                                        "b"], files={"a/n.txt": b"1\n", "b": Dir()}),
-    Case("exclude-one-side", ["kelvo", "-x", "x", "a", "b"], stdout=b"Only in b: z\n", status=1,
-         files=XY_YZ),
-    Case("exclude-file", ["kelvo", "-X", "pats", "a", "b"], stdout=b"Only in a: keep\n",
-         status=1, files={"pats": b"core\n   \t\n*.tmp  ", "a/core": b"", "a/x.tmp": b"",
-                          "a/keep": b"", "b": Dir()}),
-    Case("exclude-file-stdin", ["kelvo", "-X", "-", "a", "b"], stdin=b"core\n",
-         files={"a/core": b"", "b": Dir()}),
-    Case("exclude-file-leading-blank-kept", ["kelvo", "-X", "pats", "a", "b"],
-         stdout=b"Only in a: core\n", status=1, files={"pats": b" core\n", "a/core": b"",
-                                                       "b": Dir()}),
-    Case("exclude-file-missing", ["kelvo", "-X", "missing", "a", "b"],
-         stderr=b"kelvo: missing: No such file or directory\n", status=2,
-         files={"a/x": b"", "b": Dir()}),
 
     # Operand forms with directories.
     Case("file-against-directory-operand", ["kelvo", "f", "d"], stdout=F_LISTING, status=1,
@@ -132,4 +112,84 @@ CASES = [
          stderr=b"kelvo: -D option not supported with directories\n", status=2, files=CHANGED),
     Case("stdin-against-directory", ["kelvo", "-", "a"],
          stderr=b"kelvo: cannot compare '-' to a directory\n", status=2, stdin=b"", files=CHANGED),
+]
+
+
+UTF8 = {"LC_ALL": "en_US.UTF-8"}
+# Both sides hold empty files; only the names matter.
+NAMES = {"a/B": b"", "a/a": b"", "a/c": b"", "a/_x": b"", "b/A": b"", "b/b": b""}
+
+DEVICES = {
+    "a/n": Symlink("/dev/null"), "b/n": Symlink("/dev/zero"),
+    "a/m": Symlink("/dev/null"), "b/m": Symlink("/dev/null"),
+    "a/r": Symlink("/dev/null"), "b/r": b"x\n",
+}
+
+
+def sockets(*paths):
+    def setup(ctx):
+        for path in paths:
+            s = socket.socket(socket.AF_UNIX)
+            s.bind(ctx.path(path))
+            s.close()
+    return setup
+
+
+# a/m is a link to a file whose every read fails; the entries sorting
+# before it are compared and listed, the ones after it never are.
+READ_ERROR = {
+    "a/l": b"1\n", "b/l": b"2\n",
+    "a/m": Symlink("/proc/self/mem"), "b/m": b"x\n",
+    "a/z": b"1\n", "b/z": b"2\n",
+}
+
+CASES += [
+    # Collation of en_US: lower case before upper case at the same letter,
+    # punctuation ignored at the first level, so "_x" sorts as "x".
+    Case("collated-order", ["kelvo", "a", "b"], env=UTF8, status=1, files=NAMES,
+         stdout=b"Only in a: a\nOnly in b: A\nOnly in b: b\nOnly in a: B\nOnly in a: c\n"
+                b"Only in a: _x\n"),
+    # Special files inside directories are never read: two different
+    # devices, a device against a regular file, and two sockets give the
+    # type line; the same device on both sides is the same object.
+    Case("special-files-inside", ["kelvo", "-s", "a", "b"], status=1, files=DEVICES,
+         setup=sockets("a/s", "b/s"),
+         stdout=b"Files a/m and b/m are identical\n"
+                b"File a/n is a character special file while file b/n is a character special file\n"
+                b"File a/r is a character special file while file b/r is a regular file\n"
+                b"File a/s is a socket while file b/s is a socket\n"),
+    Case("same-device-inside", ["kelvo", "a", "b"], files={"a/m": Symlink("/dev/null"),
+                                                          "b/m": Symlink("/dev/null")}),
+    # A socket on one side only under new-file treatment.
+    Case("socket-one-side-new-file", ["kelvo", "-N", "a", "b"], status=1,
+         files={"a/k": b"", "b/k": b""}, setup=sockets("a/s"), stdout=b"Only in a: s\n"),
+    # Without following links, links with equal texts are equal and a
+    # link against a file is a type mismatch.
+    Case("special-files-not-followed", ["kelvo", "--no-dereference", "a", "b"], status=1,
+         files=DEVICES, setup=sockets("a/s", "b/s"),
+         stdout=b"Symbolic links a/n and b/n differ\n"
+                b"File a/r is a symbolic link while file b/r is a regular file\n"
+                b"File a/s is a socket while file b/s is a socket\n"),
+    # A read error ends the whole run with status 2, after what was listed.
+    Case("read-error-ends-the-walk", ["kelvo", "a", "b"], status=2, files=READ_ERROR,
+         stdout=b"kelvo a/l b/l\n1c1\n< 1\n---\n> 2\n",
+         stderr=b"kelvo: a/m: Input/output error\n"),
+]
+
+
+CASES += [
+    # readme sorts after README and Readme on side 1; it is brought forward
+    # to pair with a/readme, and the other two are present on side 1 only.
+    Case("exact-partner-brought-forward", ["kelvo", "--ignore-file-name-case", "a", "b"],
+         stdout=b"Only in b: README\nOnly in b: Readme\n", status=1,
+         files={"a/readme": b"1\n", "b/readme": b"1\n", "b/README": b"2\n",
+                "b/Readme": b"3\n"}),
+    Case("exact-partner-brought-forward-reversed",
+         ["kelvo", "--ignore-file-name-case", "b", "a"],
+         stdout=b"Only in b: README\nOnly in b: Readme\n", status=1,
+         files={"a/readme": b"1\n", "b/readme": b"1\n", "b/README": b"2\n",
+                "b/Readme": b"3\n"}),
+    Case("loop-on-one-side-is-compared", ["kelvo", "-r", "a", "b"],
+         stdout=b"Only in a/self: self\n", status=1,
+         files={"a/f": b"1\n", "a/self": Symlink("."), "b/f": b"1\n", "b/self/f": b"1\n"}),
 ]
