@@ -1,6 +1,14 @@
-"""kelvo's two-file pipeline: binary files, changes that do not count under
--B and -I, the change list order of ed scripts, the missing-newline
-diagnostic of ed-style output, and an ed round trip over generated files."""
+"""kelvo's two-file pipeline: binary files and the byte-wise comparison
+(the bytes of the first look at each file start the first compared block;
+an absent side against a pipe is compared by reading, not by sizes), the
+discarding and shifting of change runs, changes that do not count under -B
+and -I (with the -I pattern syntax: basic expressions where \\+ and \\? are
+operators, character classes, \\{m,n\\} intervals, a newline separating
+alternatives, case significant even with -i, several -I joined as
+alternatives), the change list order of ed scripts, the missing-newline
+diagnostic of ed-style output, and an ed round trip over generated files.
+"""
+
 import random
 import subprocess
 
@@ -214,3 +222,80 @@ CASES += [
     Check("blank_only_changes_unified", lambda ctx: _blank_only_changes(ctx, ["-B", "-u"])),
     Check("blank_only_changes_check_can_fail", _blank_only_changes_corrupted),
 ]
+
+
+REST = b"\0" * 300000
+# The only difference lies in the first buffer-full; everything after it
+# is equal, so a block loop that lost those bytes would call them equal.
+FIRST_A = b"y" * 4096 + REST
+FIRST_B = b"y" * 10 + b"\0" + b"y" * 4085 + REST
+
+CASES += [
+    Case("difference_in_first_buffer", ["kelvo", "a", "b"], files={"a": FIRST_A, "b": FIRST_B},
+         stdout="Binary files a and b differ\n", status=2),
+    Case("difference_in_first_buffer_of_pipe", ["kelvo", "-", "b"], files={"b": FIRST_B},
+         stdin=FIRST_A, stdout="Binary files - and b differ\n", status=2),
+    # An absent side has size 0 but a pipe's size says nothing: the pipe
+    # is read and its bytes decide.
+    Case("pipe_against_absent", ["kelvo", "-N", "-", "gone"], stdin=b"\0abc\n",
+         stdout="Binary files - and gone differ\n", status=2),
+    Case("absent_against_pipe_labels", ["kelvo", "-N", "--label=L0", "--label=L1", "gone", "-"],
+         stdin=b"\0abc\n", stdout="Binary files L0 and L1 differ\n", status=2),
+    Case("empty_pipe_against_absent_brief", ["kelvo", "-q", "-N", "-", "gone"], stdin=b""),
+    # Equal text whose last lines lack their newline: the script is empty,
+    # yet both last lines were completed for it, and the run says so.
+    Case("ed_no_change_lacking_newlines", ["kelvo", "-e", "a", "b"], files={"a": "x", "b": "x"},
+         stderr="kelvo: a: No newline at end of file\nkelvo: b: No newline at end of file\n",
+         status=2),
+]
+
+
+FOO_PAIR = {"a": b"x\nfoo1\ny\n", "b": b"x\nfoo22\ny\n"}
+FOO_LISTING = b"2c2\n< foo1\n---\n> foo22\n"
+
+
+def ignored_with(name, *args):
+    return Case(name, ["kelvo"] + list(args) + ["a", "b"], files=FOO_PAIR)
+
+
+def listed_with(name, *args):
+    return Case(name, ["kelvo"] + list(args) + ["a", "b"], stdout=FOO_LISTING, status=1,
+                files=FOO_PAIR)
+
+
+CASES += [
+    ignored_with("class-and-plus", "-I", "foo[[:digit:]]\\+"),
+    listed_with("plain-plus-is-literal", "-I", "foo[0-9]+"),
+    ignored_with("optional", "-I", "foo2\\?[12]"),
+    listed_with("plain-question-mark-is-literal", "-I", "foo2?[12]"),
+    ignored_with("interval", "-I", "^fo\\{2\\}[0-9]\\{1,2\\}$"),
+    listed_with("interval-too-short", "-I", "^fo\\{2\\}[0-9]\\{2\\}$"),
+    ignored_with("newline-separates-alternatives", "-I", "bar\nfoo"),
+    ignored_with("bar-separates-alternatives", "-I", "foo1\\|foo22"),
+    listed_with("case-counts-with-ignore-case", "-i", "-I", "FOO"),
+    # Several -I: a line is ignorable when any of them matches it.
+    ignored_with("several-patterns", "-I", "foo1", "-I", "foo22"),
+    listed_with("one-pattern-of-two-lines", "-I", "foo1"),
+]
+
+
+def one_word_a_line(words):
+    return "".join(w + "\n" for w in words.split()).encode()
+
+
+CASES += [
+    # Discarding: a line occurring five times in the other file still
+    # counts as common; the shortest listing keeps P in line with one of
+    # b's five.  Were five already "many", one twelve-line change would
+    # come out instead.
+    Case("five-occurrences-are-common", ["kelvo", "a", "b"],
+         files={"a": one_word_a_line("u v w P x y z"), "b": one_word_a_line("P P P P P")},
+         stdout=b"1,3d0\n< u\n< v\n< w\n5,7c2,5\n< x\n< y\n< z\n---\n> P\n> P\n> P\n> P\n",
+         status=1),
+    # Shifting: the change of a slides up to face the change of b at line
+    # 1, above the lowest place it could lie.
+    Case("shift-aligns-above-lowest-place", ["kelvo", "a", "b"],
+         files={"a": one_word_a_line("b b a"), "b": one_word_a_line("a b a b")},
+         stdout=b"1c1\n< b\n---\n> a\n3a4\n> b\n", status=1),
+]
+
