@@ -340,6 +340,16 @@ CASES = [
     fatal("third-label", ["-L", "x", "-L", "y", "-L", "z", "a", "b"],
           b"too many file label options"),
     Case("same-width-twice", ["kelvo", "-W", "80", "-W", "80", "a", "a"], files=AB),
+    # Widths and tab sizes too large to use as given still conflict when
+    # they differ, and agree when they are the same.
+    fatal("huge-widths-conflict", ["-W", "3000000000000000000", "-W", "4000000000000000000",
+                                   "a", "a"], b"conflicting width options", files=AB),
+    fatal("huge-tabsizes-conflict", ["--tabsize=3000000000000000000",
+                                     "--tabsize=4000000000000000000", "a", "a"],
+          b"conflicting tabsize options", files=AB),
+    Case("huge-width-twice", ["kelvo", "-W", "3000000000000000000", "-W", "3000000000000000000",
+                              "--tabsize=3000000000000000000", "--tabsize=3000000000000000000",
+                              "a", "a"], files=AB),
     Case("conflicting-starting-file", ["kelvo", "-S", "a", "-S", "b", "a", "b"],
          stderr=b"kelvo: conflicting -S option value 'b'\n" + TRY, status=2),
     Case("conflicting-from-file", ["kelvo", "--from-file=a", "--from-file=b"],

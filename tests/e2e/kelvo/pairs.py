@@ -1,6 +1,6 @@
-"""kelvo's pairs of names: operands, --from-file/--to-file, standard input,
-new-file treatment, file against directory, and every one-line report with
-its exit status."""
+"""kelvo's pairs of names: operands (FIFOs among them), --from-file and
+--to-file, standard input, new-file treatment, file against directory, and
+every one-line report with its exit status."""
 
 from harness import Case, Check, Dir, Fifo, File, Symlink
 
@@ -39,6 +39,23 @@ def check_closed_stdin(ctx):
     assert (status, out, e) == (1, b"Files - and b differ\n", b""), (status, out, e)
     status, out, e = ctx.run(["sh", "-c", "kelvo -q - b <&-"])
     assert (status, out, e) == (2, b"", b"kelvo: -: Bad file descriptor\n"), (status, out, e)
+
+
+def check_fifos_on_the_command_line(ctx):
+    # Outside a directory comparison two FIFOs are opened and their lines
+    # compared; the writers block until kelvo opens each one.
+    for fifo in ("p", "q"):
+        status, out, err = ctx.run(["mkfifo", fifo])
+        assert status == 0, err
+    rows = (("kelvo p q", b"a\n", b"b\n", 1, b"1c1\n< a\n---\n> b\n"),
+            ("kelvo -q p q", b"a\n", b"bb\n", 1, b"Files p and q differ\n"),
+            ("kelvo -s p q", b"x\n", b"x\n", 0, b"Files p and q are identical\n"))
+    for command, left, right, want_status, want_out in rows:
+        ctx.write("left", left)
+        ctx.write("right", right)
+        script = "cat left > p & cat right > q & %s; s=$?; wait; exit $s" % command
+        status, out, err = ctx.run(["sh", "-c", script], timeout=20)
+        assert (status, out, err) == (want_status, want_out, b""), (command, status, out, err)
 
 
 CASES = [
@@ -215,4 +232,5 @@ CASES = [
     Case("link-on-one-side-new-file", ["kelvo", "-N", "--no-dereference", "d", "e"],
          stdout=b"Symbolic links d/l and e/l differ\n", status=1,
          files={"d/l": Symlink("x"), "e": Dir()}),
+    Check("fifos-on-the-command-line", check_fifos_on_the_command_line),
 ]

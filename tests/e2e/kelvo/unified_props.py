@@ -7,7 +7,7 @@ import random
 import re
 
 from harness import Check, must_fail
-from kelvo.context_apply import gen_pair
+from kelvo_tools import gen_pair
 
 HUNK = re.compile(rb"@@ -(\d+)(?:,(\d+))? \+(\d+)(?:,(\d+))? @@(.*)")
 FUNCTION_VOCAB = [b"fn_a(void)", b"$x", b"_y", b"  body", b"  body", b"1num", b"{", b"}", b"",
