@@ -1,6 +1,13 @@
 """kelvo -c / -C: hunk grouping, ranges, marks, file headers, labels,
-function lines, ignorable blank lines and white-space-equal lines."""
-from harness import Case, File
+function lines, ignorable blank lines and white-space-equal lines.
+
+Property checks over generated pairs (fixed seeds, see kelvo_tools): patch
+turns the old file into the new one with kelvo's context listings, and the
+listings match the model byte for byte; one corrupted run each shows that
+the check can fail."""
+
+from harness import Case, Check, File, must_fail
+from kelvo_tools import LABELS, apply_patch, corrupted, model_check, patch_check, swap_marks
 
 M = 1362477600  # Tue Mar  5 10:00:00 2013 UTC
 STAMP = "Tue Mar  5 10:00:00 2013"
@@ -153,4 +160,19 @@ CASES = [
          stdout=head() + STARS + "*** 1,2 ****\n  a\n! b\n\\ No newline at end of file\n"
          "--- 1,2 ----\n  a\n! c\n\\ No newline at end of file\n",
          status=1),
+]
+
+
+CASES += [
+    # An empty new range shows the line before it, even where a reader
+    # could take the single number for one line.
+    Case("context_0_deletion_inside_the_file", ["kelvo", "-C", "0"] + LABELS + ["a", "b"],
+         files={"a": b"1\n2\n3\n4\n", "b": b"1\n2\n4\n"}, status=1,
+         stdout=b"*** A\n--- B\n***************\n*** 3 ****\n- 3\n--- 2 ----\n"),
+    Check("patch_context_0", patch_check(["-C", "0"], 11)),
+    Check("patch_context_1", patch_check(["-C", "1"], 12)),
+    Check("patch_context_3", patch_check(["-c"], 13)),
+    Check("patch_catches_a_corrupted_context_listing", corrupted(["-c"], apply_patch)),
+    Check("listings_match_the_model", model_check((False,))),
+    Check("model_catches_a_corrupted_listing", must_fail(model_check((False,), swap_marks, 20))),
 ]
