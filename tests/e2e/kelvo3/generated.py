@@ -199,5 +199,8 @@ def corrupted(ctx):
 CASES = [
     Check("disjoint_standin", disjoint("standin")),
     Check("overlapping_standin", overlapping("standin")),
+    # The same edits with the real kelvo (found on PATH) as the comparer.
+    Check("disjoint_kelvo", disjoint("kelvo")),
+    Check("overlapping_kelvo", overlapping("kelvo")),
     Check("corrupted_script_is_caught", corrupted),
 ]

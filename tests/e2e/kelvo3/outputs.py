@@ -4,7 +4,8 @@ The comparer is the test's own stand-in (see kelvo3_tools), so the hunks
 are known exactly.  The main fixture has five regions against OLDFILE:
 line 2 changed only in MYFILE, line 5 changed and line 7 deleted only in
 YOURFILE, line 9 changed the same way in both, line 11 changed differently
-in both (a conflict).
+in both (a conflict).  The last rows run the same fixture with the real
+kelvo (found on PATH) as the comparer.
 """
 from harness import Case, Check, File
 from kelvo3_tools import comparer, lines
@@ -155,4 +156,31 @@ CASES = [
     case("merge_no_newline_conflict", ["-m", "my", "old", "yours"],
          "a\n<<<<<<< my\nm\n||||||| old\nb\n=======\ny\n>>>>>>> yours\n", 1,
          files={"cmp.py": comparer(), "my": b"a\nm", "old": lines("a", "b"), "yours": b"a\ny"}),
+]
+
+
+REAL_FILES = {"my": MY, "old": OLD, "yours": YOURS}
+
+
+def real_kelvo_case(name, args, stdout, status=0, **kw):
+    return Case(name, ["kelvo3"] + args + ["my", "old", "yours"], stdout=stdout, status=status,
+                files=REAL_FILES, **kw)
+
+
+CASES += [
+    real_kelvo_case("kelvo_listing", [], LISTING),
+    real_kelvo_case("kelvo_ed", ["-e"], ALL_PLAIN + YOURS_ONLY),
+    real_kelvo_case("kelvo_show_all", ["-A"], ALL_BRACKETS_OLD + OLD_BRACKETS + YOURS_ONLY, 1),
+    real_kelvo_case("kelvo_merge", ["-m"], merged(CONFLICT_OLD, CONFLICT_ALL), 1),
+    Case("kelvo_merge_my_stdin", ["kelvo3", "-m", "-", "old", "yours"],
+         stdout=merged(CONFLICT_OLD, CONFLICT_ALL).replace("<<<<<<< my", "<<<<<<< -"), status=1,
+         stdin=MY, files=REAL_FILES),
+    # kelvo's own trouble reaches the user, then kelvo3 ends with status 2.
+    Case("kelvo_binary_operand", ["kelvo3", "-m", "my", "old", "yours"], stdout="",
+         stderr="kelvo3: subsidiary program 'kelvo' failed (exit status 2)\n", status=2,
+         files=dict(REAL_FILES, yours=b"\0binary\n")),
+    Case("kelvo_unreadable_operand", ["kelvo3", "my", "old", "yours"], stdout="",
+         stderr="kelvo: old: Permission denied\n"
+                "kelvo3: subsidiary program 'kelvo' failed (exit status 2)\n", status=2,
+         unprivileged=True, files=dict(REAL_FILES, old=File(OLD, 0o000))),
 ]
