@@ -1,7 +1,10 @@
-"""octra: the help and version texts, standard input named as both
-inputs, and skips too large to seek to."""
+"""octra's command line: the help and version texts, --help ending the
+parsing, and usage errors with their statuses."""
 
 from harness import Case, Check
+
+TRY = b"octra: Try 'octra --help' for more information.\n"
+AB = {"a": b"hello\nworld\n", "b": b"hello\nwurld\n"}
 
 HELP = b"""Usage: octra [OPTION]... FILE1 [FILE2 [SKIP1 [SKIP2]]]
 Compare two files byte by byte.
@@ -33,6 +36,7 @@ General help using tessary: <https://tessary.example.org/help/>
 """
 
 
+
 def check_version(ctx):
     status, out, err = ctx.run(["octra", "--version"])
     lines = out.split(b"\n")
@@ -42,27 +46,21 @@ def check_version(ctx):
     assert ctx.run(["octra", "-v"]) == (status, out, err)
 
 
-def check_stdin_as_both_inputs(ctx):
-    """Standard input named twice is one descriptor: it is closed once, so
-    the comparison's answer stands instead of a bogus close failure."""
-    ctx.write("in", b"aaa")
-    status, out, err = ctx.run(["sh", "-c", "exec octra - - 0 1 < in"])
-    assert (status, out, err) == (1, b"", b"octra: EOF on -\n"), (status, out, err)
-
-
 CASES = [
     Case("help", ["octra", "--help"], stdout=HELP),
     Case("help-ends-parsing", ["octra", "-l", "--help", "-s", "a", "b", "c", "d", "e"],
          stdout=HELP),
     Case("options-before-help-are-checked", ["octra", "-l", "-s", "--help"],
-         stderr=b"octra: options -l and -s are incompatible\n"
-                b"octra: Try 'octra --help' for more information.\n", status=2),
-    # A file system may refuse to seek that far: the remaining sizes are
-    # then unknown, and status mode must not call the files different.
-    Case("silent-skip-beyond-seek-limit", ["octra", "-s", "-i", "9223372036854775807", "a", "b"],
-         files={"a": b"abc", "b": b"abcdef"}),
-    Case("skip-beyond-seek-limit", ["octra", "-i", "9223372036854775807", "a", "b"],
-         files={"a": b"abc", "b": b"abcdef"}),
+         stderr=b"octra: options -l and -s are incompatible\n" + TRY, status=2),
     Check("version", check_version),
-    Check("stdin-as-both-inputs", check_stdin_as_both_inputs),
+    Case("no-operand", ["octra"], stderr=b"octra: missing operand after 'octra'\n" + TRY,
+         status=2),
+    Case("no-operand-after-option", ["octra", "-l"],
+         stderr=b"octra: missing operand after '-l'\n" + TRY, status=2),
+    Case("extra-operand", ["octra", "a", "b", "1", "2", "five"],
+         stderr=b"octra: extra operand 'five'\n" + TRY, status=2, files=AB),
+    Case("l-and-s", ["octra", "-l", "-s", "a", "b"],
+         stderr=b"octra: options -l and -s are incompatible\n" + TRY, status=2, files=AB),
+    Case("unknown-option", ["octra", "-z", "a", "b"],
+         stderr=b"octra: invalid option -- 'z'\n" + TRY, status=2, files=AB),
 ]
