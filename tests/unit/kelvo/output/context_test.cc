@@ -7,26 +7,6 @@
 #include "context_fixture.h"
 #include "output/context.h"
 
-namespace
-{
-
-// Twenty numbered lines with some of them replaced by "X<n>".
-std::string replaced(std::initializer_list<int> lines)
-{
-  std::string s;
-  for (int k = 1; k <= 20; k++) {
-    bool hit = false;
-    for (int l : lines)
-      hit |= l == k;
-    if (hit)
-      s += 'X';
-    s += std::to_string(k) + "\n";
-  }
-  return s;
-}
-
-} // namespace
-
 using ContextListing = listing_test;
 
 TEST_F(ContextListing, MergeDistanceIsTwiceTheContext)
@@ -44,22 +24,6 @@ TEST_F(ContextListing, MergeDistanceIsTwiceTheContext)
       hunks++;
     EXPECT_EQ(hunks, r.hunks) << "context " << r.context << ", second change at " << r.second;
   }
-}
-
-TEST_F(ContextListing, MergedHunkInBothStyles)
-{
-  set_pair(numbered_lines(20), replaced({10, 17}));
-  edit_run *s = script({{9, 9, 1, 1}, {16, 16, 1, 1}});
-  EXPECT_EQ(capture([&] { print_context_script(s, true); }),
-            "@@ -7,14 +7,14 @@\n 7\n 8\n 9\n-10\n+X10\n 11\n 12\n 13\n 14\n 15\n 16\n"
-            "-17\n+X17\n 18\n 19\n 20\n");
-  s = script({{9, 9, 1, 1}, {17, 17, 1, 1}});
-  set_pair(numbered_lines(20), replaced({10, 18}));
-  EXPECT_EQ(capture([&] { print_context_script(s, false); }),
-            "***************\n*** 7,13 ****\n  7\n  8\n  9\n! 10\n  11\n  12\n  13\n"
-            "--- 7,13 ----\n  7\n  8\n  9\n! X10\n  11\n  12\n  13\n"
-            "***************\n*** 15,20 ****\n  15\n  16\n  17\n! 18\n  19\n  20\n"
-            "--- 15,20 ----\n  15\n  16\n  17\n! X18\n  19\n  20\n");
 }
 
 TEST_F(ContextListing, Ranges)

@@ -1,58 +1,14 @@
-// The program-name rule, the diagnostic line, and every author-line form
-// of the version text.
+// Every author-line form of the version text and its first lines.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "diag.h"
 #include "version.h"
 
 namespace
 {
-
-TEST(ProgramName, KeepsThePathButNotALibtoolWrapper)
-{
-  struct {
-    const char *argv0, *want;
-  } rows[] = {
-      {"kelvo", "kelvo"},
-      {"./bin/kelvo", "./bin/kelvo"},
-      {"/usr/bin/kelvo", "/usr/bin/kelvo"},
-      {"/build/.libs/lt-kelvo", "kelvo"},
-      {"/build/.libs/kelvo", "kelvo"},
-      {"x/.libs/lt-", ""},
-      {".libs/lt-kelvo", ".libs/lt-kelvo"},
-      {"/build/my.libs/lt-kelvo", "/build/my.libs/lt-kelvo"},
-      {"/build/lt-kelvo", "/build/lt-kelvo"},
-  };
-  for (auto &r : rows) {
-    set_program_name(r.argv0);
-    EXPECT_STREQ(program_name, r.want) << r.argv0;
-  }
-}
-
-TEST(ProgramName, NullArgumentAborts)
-{
-  EXPECT_DEATH(set_program_name(nullptr),
-               "A NULL argv\\[0\\] was passed through an exec system call\\.");
-}
-
-TEST(Diagnostics, LineShape)
-{
-  set_program_name("./bin/prog");
-  testing::internal::CaptureStderr();
-  error(0, ENOENT, "%s", "some file");
-  error(0, 0, "plain %d", 7);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "./bin/prog: some file: No such file or directory\n./bin/prog: plain 7\n");
-  EXPECT_EXIT(error(3, 0, "bye"), testing::ExitedWithCode(3), "^\\./bin/prog: bye\n$");
-  EXPECT_EXIT(try_help("bad '%s'", "x"), testing::ExitedWithCode(2),
-              "^\\./bin/prog: bad 'x'\n\\./bin/prog: Try '\\./bin/prog --help' for more "
-              "information\\.\n$");
-}
 
 std::string version_text(const char *name, const char *const *authors, size_t n)
 {

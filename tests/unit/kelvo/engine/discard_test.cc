@@ -1,0 +1,116 @@
+// Discarding of confusing lines on hand-built class vectors: which lines
+// are set aside, and at the edges of runs, that the trimming of a run's
+// head and tail stays inside that run and that short runs at either end of
+// a side are settled without reading past the side's marks.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "engine_fixture.h"
+
+namespace
+{
+
+struct discard_case {
+  const char *name;
+  const char *old_lines, *new_lines;
+  bool want_minimal;
+  const char *old_kept, *new_kept; // classes left for the search
+  const char *old_marks, *new_marks;
+};
+
+class engine_discard_table : public ::testing::TestWithParam<discard_case>
+{
+};
+
+TEST_P(engine_discard_table, keeps)
+{
+  const discard_case &c = GetParam();
+  engine_settings settings(c.want_minimal, false);
+  engine_pair p(c.old_lines, c.new_lines);
+  p.own_marks();
+  discard_confusing_lines(p.sides);
+  for (int f = 0; f < 2; ++f) {
+    std::string kept;
+    for (lin i = 0; i < p.sides[f].kept_count; ++i) {
+      kept += static_cast<char>(p.sides[f].kept_classes[i]);
+      EXPECT_EQ(p.sides[f].kept_classes[i], p.classes[f][p.sides[f].kept_to_real[i]]);
+    }
+    EXPECT_EQ(kept, f == 0 ? c.old_kept : c.new_kept) << "side " << f;
+  }
+  EXPECT_EQ(p.marks(0), c.old_marks);
+  EXPECT_EQ(p.marks(1), c.new_marks);
+  free(p.sides[0].kept_classes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    cases, engine_discard_table,
+    ::testing::Values(
+        // Lines with no partner on the other side never reach the search.
+        discard_case{"unmatched_dropped", "abxc", "abcy", false, "abc", "abc", "0010", "0001"},
+        discard_case{"minimal_keeps_all", "abxc", "abcy", true, "abxc", "abcy", "0000", "0000"},
+        // P occurs six times on the new side (more than 5): provisional,
+        // but outside a run of unmatched lines it takes part.
+        discard_case{"common_line_outside_run", "aPb", "PPPPPPab", false, "aPb", "PPPPPPab", "000",
+                     "00000000"},
+        // Unmatched, provisional, unmatched: 4 x 1 > 3 keeps it.
+        discard_case{"short_run_keeps_provisional", "uPv", "PPPPPP", false, "P", "PPPPPP", "101",
+                     "000000"},
+        // Inside a longer run of unmatched lines the provisional line is
+        // set aside with them.
+        discard_case{"long_run_drops_provisional", "uvwPxyz", "PPPPPP", false, "", "PPPPPP",
+                     "1111111", "000000"},
+        // Two provisionals in a row reach the minimum subrun length of a
+        // short run and stay.
+        discard_case{"provisional_subrun_stays", "uvwPPxyzst", "PPPPPP", false, "PP", "PPPPPP",
+                     "1110011111", "000000"},
+        // From 16 lines on the minimum subrun is 3: two stand, three stay.
+        discard_case{"two_provisionals_in_long_run", "abcdefghPPijklmnopqr", "PPPPPP", false, "",
+                     "PPPPPP", "11111111111111111111", "000000"},
+        discard_case{"three_provisionals_in_long_run", "abcdefghPPPijklmnopqr", "PPPPPP", false,
+                     "PPP", "PPPPPP", "111111110001111111111", "000000"},
+        // A provisional line before three unmatched lines at the head of
+        // a run stays.
+        discard_case{"head_of_run_keeps_provisional", "uPabcdefghijklmn", "PPPPPP", false, "P",
+                     "PPPPPP", "1011111111111111", "000000"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct edge_case {
+  const char *name;
+  const char *old_lines, *new_lines;
+  const char *old_marks, *new_marks;
+};
+
+class engine_discard_edges : public ::testing::TestWithParam<edge_case>
+{
+};
+
+TEST_P(engine_discard_edges, settles)
+{
+  const edge_case &c = GetParam();
+  engine_settings settings(false, false);
+  engine_pair p(c.old_lines, c.new_lines);
+  p.own_marks();
+  discard_confusing_lines(p.sides);
+  EXPECT_EQ(p.marks(0), c.old_marks);
+  EXPECT_EQ(p.marks(1), c.new_marks);
+  free(p.sides[0].kept_classes);
+}
+
+INSTANTIATE_TEST_SUITE_P(cases, engine_discard_edges,
+                         ::testing::Values(
+                             // P is common on the new side (six times).  The one-line run "u"
+                             // is trimmed on its own; a head walk running on past it would
+                             // keep the first two P of the next run early, split that run and
+                             // leave its third P discarded.  Within its own run of eleven
+                             // lines the three P weigh enough (4 x 3 > 11) to stay.
+                             edge_case{"head_trim_stays_in_its_run", "uavPwPxyzPbcd", "aPPPPPP",
+                                       "1010101110111", "0000000"},
+                             // Runs of one and two lines at both ends of both sides.
+                             edge_case{"short_runs_at_side_ends", "uabvw", "xyabz", "10011",
+                                       "11001"},
+                             edge_case{"two_line_runs_around_provisionals", "uvaPPPPPPbw",
+                                       "aPPPPPPxb", "11000000001", "000000010"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace

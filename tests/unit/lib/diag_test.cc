@@ -1,0 +1,86 @@
+// The program-name rule, the diagnostic line, and memory exhaustion
+// inside the standard library's allocation (containers, strings), which
+// ends the program like every other allocation failure.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "diag.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TESSARY_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TESSARY_ASAN 1
+#endif
+#endif
+
+namespace
+{
+
+TEST(ProgramName, KeepsThePathButNotALibtoolWrapper)
+{
+  struct {
+    const char *argv0, *want;
+  } rows[] = {
+      {"kelvo", "kelvo"},
+      {"./bin/kelvo", "./bin/kelvo"},
+      {"/usr/bin/kelvo", "/usr/bin/kelvo"},
+      {"/build/.libs/lt-kelvo", "kelvo"},
+      {"/build/.libs/kelvo", "kelvo"},
+      {"x/.libs/lt-", ""},
+      {".libs/lt-kelvo", ".libs/lt-kelvo"},
+      {"/build/my.libs/lt-kelvo", "/build/my.libs/lt-kelvo"},
+      {"/build/lt-kelvo", "/build/lt-kelvo"},
+  };
+  for (auto &r : rows) {
+    set_program_name(r.argv0);
+    EXPECT_STREQ(program_name, r.want) << r.argv0;
+  }
+}
+
+TEST(ProgramName, NullArgumentAborts)
+{
+  EXPECT_DEATH(set_program_name(nullptr),
+               "A NULL argv\\[0\\] was passed through an exec system call\\.");
+}
+
+TEST(Diagnostics, LineShape)
+{
+  set_program_name("./bin/prog");
+  testing::internal::CaptureStderr();
+  error(0, ENOENT, "%s", "some file");
+  error(0, 0, "plain %d", 7);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "./bin/prog: some file: No such file or directory\n./bin/prog: plain 7\n");
+  EXPECT_EXIT(error(3, 0, "bye"), testing::ExitedWithCode(3), "^\\./bin/prog: bye\n$");
+  EXPECT_EXIT(try_help("bad '%s'", "x"), testing::ExitedWithCode(2),
+              "^\\./bin/prog: bad 'x'\n\\./bin/prog: Try '\\./bin/prog --help' for more "
+              "information\\.\n$");
+}
+
+[[maybe_unused]] void start_and_exhaust()
+{
+  char name[] = "prog";
+  char *argv[] = {name, nullptr};
+  start_program(1, argv, nullptr);
+  volatile size_t huge = SIZE_MAX / 2;
+  void *p = ::operator new(huge);
+  ::operator delete(p);
+}
+
+TEST(StartProgram, FailedOperatorNewIsMemoryExhausted)
+{
+#ifdef TESSARY_ASAN
+  GTEST_SKIP() << "the sanitizer's allocator reports huge requests itself";
+#else
+  EXPECT_EXIT(start_and_exhaust(), testing::ExitedWithCode(2), "^prog: memory exhausted\n$");
+#endif
+}
+
+} // namespace
