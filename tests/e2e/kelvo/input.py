@@ -94,6 +94,9 @@ CASES = [
           b"1c1\n< a b\n---\n> ab\n", 1),
     kelvo("b-trailing-blank", ["-b", "a", "b"], {"a": b"a \n", "b": b"a\n"}),
     kelvo("w-all-white-space", ["-w", "a", "b"], {"a": b"a b\t\n", "b": b"ab\n"}),
+    # The same two with the difference in the second file.
+    kelvo("i-equal-second-file", ["-i", "a", "b"], {"a": b"a b\n", "b": b"A B\n"}),
+    kelvo("w-white-space-in-second-file", ["-w", "a", "b"], {"a": b"ab\n", "b": b"a b\t\n"}),
     kelvo("huge-tabsize-E", ["-E", "--tabsize=4611686018427387904", "a", "b"],
           {"a": b"\t\t\tx\n", "b": b" \t\t\tx\n"}),
     kelvo("huge-tabsize-E-differs", ["-E", "--tabsize=4611686018427387904", "a", "b"],
