@@ -318,7 +318,6 @@ TEST_P(OutputNormal, Lists)
 {
   const normal_case &c = GetParam();
   reset_output_settings();
-  ignore_blank_lines = std::string(c.name).starts_with("IgnoreBlank");
   test_side old_side, new_side;
   old_side.load(files[0], c.old_text, c.prefix_lines);
   new_side.load(files[1], c.new_text, c.prefix_lines);
@@ -334,24 +333,14 @@ const std::string nl_marker = "\\ No newline at end of file\n";
 INSTANTIATE_TEST_SUITE_P(
     Table, OutputNormal,
     testing::Values(
-        normal_case{"AddAfter5",
-                    "1\n2\n3\n4\n5\n",
-                    "1\n2\n3\n4\n5\nx\ny\n",
-                    {{5, 5, 0, 2}},
-                    0,
-                    "5a6,7\n> x\n> y\n"},
-        normal_case{
-            "Delete3To4", "1\n2\n3\n4\n5\n", "1\n2\n5\n", {{2, 2, 2, 0}}, 0, "3,4d2\n< 3\n< 4\n"},
-        normal_case{
-            "ChangeOne", "1\n2\n3\n", "1\nb\n3\n", {{1, 1, 1, 1}}, 0, "2c2\n< 2\n---\n> b\n"},
+        // The plain add, delete and change rows, and the -B rows, are in the
+        // end-to-end table of the normal listing, run through the whole program.
         normal_case{"ChangeSeveral",
                     "1\n2\n3\n",
                     "a\nb\n",
                     {{0, 0, 3, 2}},
                     0,
                     "1,3c1,2\n< 1\n< 2\n< 3\n---\n> a\n> b\n"},
-        normal_case{"AddAtTop", "1\n", "a\nb\n1\n", {{0, 0, 0, 2}}, 0, "0a1,2\n> a\n> b\n"},
-        normal_case{"DeleteAtTop", "a\n1\n", "1\n", {{0, 0, 1, 0}}, 0, "1d0\n< a\n"},
         normal_case{"NewLacksNewline",
                     "1\n2\n",
                     "1\nx",
@@ -370,23 +359,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {{0, 0, 1, 1}},
                     0,
                     "1c1\n< x\n" + nl_marker + "---\n> y\n" + nl_marker},
-        normal_case{"TwoHunksOneLineApart",
-                    "1\n2\n3\n",
-                    "a\n2\nc\n",
-                    {{0, 0, 1, 1}, {2, 2, 1, 1}},
-                    0,
-                    "1c1\n< 1\n---\n> a\n3c3\n< 3\n---\n> c\n"},
         normal_case{
             "AfterIdenticalPrefix", "x\ny\n", "x\nz\ny\n", {{1, 1, 0, 1}}, 100, "101a102\n> z\n"},
-        normal_case{"IgnoreBlankVanishes", "1\n2\n", "1\n\n\n2\n", {{1, 1, 0, 2}}, 0, ""},
-        normal_case{
-            "IgnoreBlankStays", "1\n2\n", "1\n\nt\n2\n", {{1, 1, 0, 2}}, 0, "1a2,3\n> \n> t\n"},
-        normal_case{"IgnoreBlankOnlySecondShown",
-                    "1\n2\n3\n",
-                    "1\n\n2\nx\n",
-                    {{1, 1, 0, 1}, {2, 3, 1, 1}},
-                    0,
-                    "3c4\n< 3\n---\n> x\n"},
         normal_case{"EmptyList", "1\n", "1\n", {}, 0, ""},
         normal_case{"LoneDot", "1\n", "1\n.\n", {{1, 1, 0, 1}}, 0, "1a2\n> .\n"}),
     [](const testing::TestParamInfo<normal_case> &info) { return std::string(info.param.name); });
