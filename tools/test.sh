@@ -6,6 +6,7 @@ set -eu
 cd "$(dirname "$0")/.."
 . tools/needs.sh
 tessary_need "${TESSARY_BUILD_NEEDS[@]}" "${TESSARY_TEST_NEEDS[@]}"
+tessary_need_locales "${TESSARY_TEST_LOCALES[@]}"
 build=${BUILD_DIR:-build}
 # shellcheck disable=SC2086
 # The test tree reads its message catalogs from inside itself, so that the
