@@ -12,6 +12,7 @@
 #include "diag.h"
 #include "i18n.h"
 #include "kelvo3.h"
+#include "option_list.h"
 #include "version.h"
 
 bool text;
@@ -129,6 +130,22 @@ void check_stdout()
   int errnum;
   if (!close_stdout_checked(&message, &errnum))
     error(2, errnum, "%s", message);
+}
+
+std::vector<listed_option> program_options()
+{
+  std::vector<listed_option> list;
+  for (const option_row &row : option_table) {
+    if (!row.code)
+      continue;
+    option_argument kind = row.code == KELVO_PROGRAM_OPTION ? option_argument::command
+                           : row.has_arg != no_argument    ? option_argument::word
+                                                            : option_argument::none;
+    char letter = row.code <= CHAR_MAX ? static_cast<char>(row.code) : 0;
+    list.push_back({letter, letter && row.has_arg == required_argument, row.long_name,
+                    row.has_arg, kind, true});
+  }
+  return list;
 }
 
 int parse_kelvo3_options(int argc, char **argv)

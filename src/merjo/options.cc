@@ -16,6 +16,7 @@
 
 #include "diag.h"
 #include "i18n.h"
+#include "option_list.h"
 #include "version.h"
 #include "xalloc.h"
 
@@ -155,6 +156,23 @@ void usage_and_exit()
   emit_bug_reporting_address();
   check_stdout();
   exit(0);
+}
+
+std::vector<listed_option> program_options()
+{
+  std::vector<listed_option> list;
+  for (const option_row &row : option_table) {
+    if (row.what == effect::none)
+      continue;
+    option_argument kind = row.what == effect::set_output    ? option_argument::file
+                           : row.what == effect::set_program ? option_argument::command
+                           : row.has_arg != no_argument      ? option_argument::word
+                                                             : option_argument::none;
+    char letter = row.value <= CHAR_MAX ? static_cast<char>(row.value) : 0;
+    list.push_back({letter, letter && row.has_arg == required_argument, row.long_name,
+                    row.has_arg, kind, true});
+  }
+  return list;
 }
 
 int parse_options(int argc, char **argv)

@@ -9,6 +9,7 @@
 #include "diag.h"
 #include "i18n.h"
 #include "octra.h"
+#include "option_list.h"
 #include "version.h"
 #include "xstrtoumax.h"
 
@@ -100,6 +101,21 @@ void usage()
   emit_bug_reporting_address();
   check_stdout();
   exit(0);
+}
+
+std::vector<listed_option> program_options()
+{
+  std::vector<listed_option> list;
+  for (const struct option *o = long_options; o->name; o++) {
+    char letter = o->val <= CHAR_MAX ? static_cast<char>(o->val) : 0;
+    // -s has two long names; the letter is listed once.
+    for (const listed_option &seen : list)
+      if (letter && seen.short_name == letter)
+        letter = 0;
+    option_argument kind = o->has_arg != no_argument ? option_argument::word : option_argument::none;
+    list.push_back({letter, letter && o->has_arg == required_argument, o->name, o->has_arg, kind, true});
+  }
+  return list;
 }
 
 void parse_options(int argc, char **argv)

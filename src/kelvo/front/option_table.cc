@@ -12,6 +12,7 @@
 #include "diag.h"
 #include "front.h"
 #include "i18n.h"
+#include "option_list.h"
 #include "version.h"
 
 namespace
@@ -233,6 +234,28 @@ const struct option *long_option_array()
   if (!tables_built)
     build_tables();
   return long_options;
+}
+
+std::vector<listed_option> program_options()
+{
+  std::vector<listed_option> list;
+  for (const kelvo_option &o : kelvo_options) {
+    if (!o.short_name && !o.long_name)
+      continue;
+    option_argument kind = o.short_takes_arg || (o.long_name && o.long_arg != no_argument)
+                               ? option_argument::word
+                               : option_argument::none;
+    if (o.value == 'X' || o.value == 'S' || o.value == FROM_FILE_OPTION ||
+        o.value == TO_FILE_OPTION)
+      kind = option_argument::file;
+    // The digit options and -h are obsolete; the merge-assist listing is
+    // only for merjo.
+    bool offered = !(o.short_name >= '0' && o.short_name <= '9') && o.short_name != 'h' &&
+                   o.value != MERJO_MERGE_ASSIST_OPTION;
+    list.push_back({o.short_name, o.short_takes_arg, o.long_name,
+                    o.long_name ? o.long_arg : no_argument, kind, offered});
+  }
+  return list;
 }
 
 void usage()

@@ -1,0 +1,24 @@
+// Every option a program accepts, in one plain form shared by the four
+// programs, for the build-time generators of the shell completions and of
+// the option list the manual pages are checked against.
+//
+// Each program defines program_options() next to its own option table and
+// derives the list from that table, so the completions and the manual
+// check follow the parser.  The programs themselves never call it.
+#pragma once
+
+#include <vector>
+
+// What an option's argument names, for completion.
+enum class option_argument { none, word, file, command };
+
+struct listed_option {
+  char short_name;       // 0 when the option has no short form
+  bool short_takes_arg;  // the short form requires an argument
+  const char *long_name; // null when the option has no long form
+  int long_arg;          // no_argument, required_argument or optional_argument
+  option_argument kind;  // what the argument (of either form) names
+  bool offered;          // false for the obsolete and the private options
+};
+
+std::vector<listed_option> program_options();
