@@ -17,7 +17,7 @@ const char package_licence[] =
        "It comes with no warranty of any kind, to the extent permitted by law.\n");
 const char package_bug_address[] = PACKAGE_BUGREPORT;
 const char package_home_page[] = PACKAGE_URL;
-const char package_general_help[] = N_("General help using tessary: <" PACKAGE_URL "help/>\n");
+const char package_general_help[] = PACKAGE_URL "help/";
 
 const char *proper_name(const char *name)
 {
@@ -31,6 +31,7 @@ void version_etc_arn(FILE *stream, const char *command_name, const char *package
     fprintf(stream, "%s (%s) %s\n", command_name, package, version);
   else
     fprintf(stream, "%s %s\n", package, version);
+  // TRANSLATORS: the copyright sign; a locale that can show it may use it.
   fprintf(stream, "%s %s %d %s\n", package_notice_word, _("(C)"), package_year,
           package_rights_holder);
   fputs(_(package_licence), stream);
@@ -43,6 +44,7 @@ void version_etc_arn(FILE *stream, const char *command_name, const char *package
   case 0:
     abort(); // every program names at least one author
   case 1:
+    // TRANSLATORS: each %s is an author's name; keep the line breaks.
     fprintf(stream, _("Written by %s.\n"), a[0]);
     break;
   case 2:
@@ -111,8 +113,10 @@ void version_etc(FILE *stream, const char *command_name, const char *package, co
 void emit_bug_reporting_address()
 {
   printf(_("\nReport bugs to: %s\n"), package_bug_address);
+  // TRANSLATORS: %s is the package name, then its web address.
   printf(_("%s home page: <%s>\n"), package_label, package_home_page);
-  fputs(_(package_general_help), stdout);
+  // TRANSLATORS: %s is the package name, then the address of its help page.
+  printf(_("General help using %s: <%s>\n"), package_label, package_general_help);
 }
 
 void print_help_rows(const char *const *rows, size_t count)

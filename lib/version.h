@@ -18,7 +18,7 @@ extern const char package_rights_holder[];
 extern const char package_licence[];
 extern const char package_bug_address[];
 extern const char package_home_page[];
-extern const char package_general_help[];
+extern const char package_general_help[]; // the address of the help page
 
 // The name-display routine: the form of an author name for the current
 // locale (names are shown as given).

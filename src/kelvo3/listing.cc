@@ -137,6 +137,7 @@ two_way_block *parse_kelvo_listing(const char *begin, const char *end)
     two_way_block *b = record_array<two_way_block>(1);
     kelvo_kind kind = process_kelvo_control(&p, b);
     if (kind == kind_invalid || *p != '\n') {
+      // TRANSLATORS: the program name; the reason follows on the same line.
       fprintf(stderr, _("%s: kelvo failed: "), program_name);
       const char *nl = static_cast<const char *>(memchr(p, '\n', end - p));
       fwrite(p, 1, nl + 1 - p, stderr);

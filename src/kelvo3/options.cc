@@ -49,6 +49,9 @@ struct option_row {
 
 const option_row option_table[] = {
     {"show-all", no_argument, 'A',
+     // TRANSLATORS: a help row.  Keep the option names and their arguments as they
+     // are, and start the description in the same column; a long description may
+     // go on in a second line indented like the first.
      N_("-A, --show-all              output all changes, bracketing conflicts")},
     {nullptr, 0, 0, ""},
     {"ed", no_argument, 'e',
@@ -139,11 +142,11 @@ std::vector<listed_option> program_options()
     if (!row.code)
       continue;
     option_argument kind = row.code == KELVO_PROGRAM_OPTION ? option_argument::command
-                           : row.has_arg != no_argument    ? option_argument::word
+                           : row.has_arg != no_argument     ? option_argument::word
                                                             : option_argument::none;
     char letter = row.code <= CHAR_MAX ? static_cast<char>(row.code) : 0;
-    list.push_back({letter, letter && row.has_arg == required_argument, row.long_name,
-                    row.has_arg, kind, true});
+    list.push_back({letter, letter && row.has_arg == required_argument, row.long_name, row.has_arg,
+                    kind, true});
   }
   return list;
 }

@@ -93,6 +93,7 @@ void flush_line()
 void give_help()
 {
   fprintf(stderr, "%s",
+          // TRANSLATORS: the commands (before each colon) are typed as shown; keep them.
           _("ed:\tEdit then use both versions, each decorated with a header.\n"
             "eb:\tEdit then use both versions.\n"
             "el or e1:\tEdit then use the left version.\n"

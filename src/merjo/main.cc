@@ -5,6 +5,7 @@
 
 #include "config.h"
 #include "diag.h"
+#include "i18n.h"
 #include "merjo.h"
 
 int main(int argc, char **argv)
@@ -24,9 +25,9 @@ int main(int argc, char **argv)
   int first = parse_options(argc, argv);
   int operands = argc - first;
   if (operands < 2)
-    try_help("missing operand after '%s'", last_word);
+    try_help(N_("missing operand after '%s'"), last_word);
   if (operands > 2)
-    try_help("extra operand '%s'", argv[first + 2]);
+    try_help(N_("extra operand '%s'"), argv[first + 2]);
 
   if (!output)
     run_side_by_side(argv[first], argv[first + 1]);

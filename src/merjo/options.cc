@@ -57,6 +57,9 @@ struct option_row {
 
 const option_row option_table[] = {
     {"output", 'o', required_argument, effect::set_output, nullptr,
+     // TRANSLATORS: a help row.  Keep the option names and their arguments as they
+     // are, and start the description in the same column; a long description may
+     // go on in a second line indented like the first.
      N_("-o, --output=FILE            operate interactively, sending output to FILE")},
     {nullptr, 0, 0, effect::none, nullptr, ""},
     {"ignore-case", 'i', no_argument, effect::pass, "-i",
@@ -169,8 +172,8 @@ std::vector<listed_option> program_options()
                            : row.has_arg != no_argument      ? option_argument::word
                                                              : option_argument::none;
     char letter = row.value <= CHAR_MAX ? static_cast<char>(row.value) : 0;
-    list.push_back({letter, letter && row.has_arg == required_argument, row.long_name,
-                    row.has_arg, kind, true});
+    list.push_back({letter, letter && row.has_arg == required_argument, row.long_name, row.has_arg,
+                    kind, true});
   }
   return list;
 }

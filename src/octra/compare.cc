@@ -76,6 +76,8 @@ void report_first_mismatch(int64_t byte_number, int64_t line_number, unsigned ch
     char s0[5], s1[5];
     sprintc(s0, c0);
     sprintc(s1, c1);
+    // TRANSLATORS: the file names, the byte and line numbers, then each file's
+    // byte in octal and as printed (e.g. "M-^A").
     printf(_("%s %s differ: byte %s, line %s is %3o %s %3o %s\n"), file[0], file[1], byte_text,
            line_text, c0, s0, c1, s1);
     return;
@@ -225,6 +227,7 @@ int octra()
     if (n0 != n1) {
       if (outcome != 1 && comparison_type != status_only) {
         fflush(stdout);
+        // TRANSLATORS: %s is the file that ended first.
         fprintf(stderr, _("octra: EOF on %s\n"), file[n0 < n1 ? 0 : 1]);
       }
       return 1;

@@ -34,6 +34,9 @@ const struct option long_options[] = {
 };
 
 const char *const help_rows[] = {
+    // TRANSLATORS: a help row.  Keep the option names and their arguments as they
+    // are, and start the description in the same column; a long description may
+    // go on in a second line indented like the first.
     N_("-b, --print-bytes          print differing bytes"),
     N_("-i, --ignore-initial=SKIP         skip first SKIP bytes of both inputs"),
     N_("-i, --ignore-initial=SKIP1:SKIP2  skip first SKIP1 bytes of FILE1 and\n"
@@ -112,8 +115,10 @@ std::vector<listed_option> program_options()
     for (const listed_option &seen : list)
       if (letter && seen.short_name == letter)
         letter = 0;
-    option_argument kind = o->has_arg != no_argument ? option_argument::word : option_argument::none;
-    list.push_back({letter, letter && o->has_arg == required_argument, o->name, o->has_arg, kind, true});
+    option_argument kind =
+        o->has_arg != no_argument ? option_argument::word : option_argument::none;
+    list.push_back(
+        {letter, letter && o->has_arg == required_argument, o->name, o->has_arg, kind, true});
   }
   return list;
 }

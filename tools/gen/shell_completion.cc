@@ -118,10 +118,9 @@ void write_zsh(const std::vector<listed_option> &list, const char *name)
       printf(" \\\n  %s",
              zsh_spec(std::string("-") + o.short_name, o.short_takes_arg, false, o.kind).c_str());
     if (o.long_name)
-      printf(" \\\n  %s",
-             zsh_spec(std::string("--") + o.long_name, o.long_arg != no_argument,
-                      o.long_arg == optional_argument, o.kind)
-                 .c_str());
+      printf(" \\\n  %s", zsh_spec(std::string("--") + o.long_name, o.long_arg != no_argument,
+                                   o.long_arg == optional_argument, o.kind)
+                              .c_str());
   }
   printf(" \\\n  '*:file:_files'\n");
 }

@@ -108,7 +108,8 @@ int compare_links(const file_pair &pair)
     }
   }
   if (status == 0 && (length[0] != length[1] || memcmp(link[0], link[1], length[0]) != 0)) {
-    message("Symbolic links %s and %s differ\n", pair.sides[0].file_name, pair.sides[1].file_name);
+    message(N_("Symbolic links %s and %s differ\n"), pair.sides[0].file_name,
+            pair.sides[1].file_name);
     status = 1;
   }
   free(link[0]);
@@ -118,7 +119,8 @@ int compare_links(const file_pair &pair)
 
 void report_type_mismatch(const file_pair &pair)
 {
-  message5("File %s is a %s while file %s is a %s\n", label(pair, 0),
+  // TRANSLATORS: file names and file types ("regular file", "directory", ...).
+  message5(N_("File %s is a %s while file %s is a %s\n"), label(pair, 0),
            file_type(&pair.sides[0].status), label(pair, 1), file_type(&pair.sides[1].status));
 }
 
@@ -129,7 +131,7 @@ int compare_contents(file_pair *pair, bool same)
   input_file *side = pair->sides;
   if (files_can_be_treated_as_binary && S_ISREG(side[0].status.st_mode) &&
       S_ISREG(side[1].status.st_mode) && side[0].status.st_size != side[1].status.st_size) {
-    message("Files %s and %s differ\n", label(*pair, 0), label(*pair, 1));
+    message(N_("Files %s and %s differ\n"), label(*pair, 0), label(*pair, 1));
     return 1;
   }
   int status = 0;
@@ -181,7 +183,8 @@ int compare_files(file_pair *parent, const char *name0, const char *name1)
 {
   if ((!name0 || !name1) && !(unidirectional_new_file && !name0) && !new_file) {
     int present = name0 ? 0 : 1;
-    message("Only in %s: %s\n", parent->sides[present].file_name, name0 ? name0 : name1);
+    // TRANSLATORS: a directory, then the name of an entry found only there.
+    message(N_("Only in %s: %s\n"), parent->sides[present].file_name, name0 ? name0 : name1);
     return 1;
   }
 
@@ -277,13 +280,13 @@ int compare_files(file_pair *parent, const char *name0, const char *name1)
       if (!parent || recursive)
         status = kelvo_dirs(&pair, compare_files);
       else
-        message("Common subdirectories: %s and %s\n", side[0].file_name, side[1].file_name);
+        message(N_("Common subdirectories: %s and %s\n"), side[0].file_name, side[1].file_name);
     } else if (S_ISDIR(m0) != S_ISDIR(m1) || (parent && (!plain0 || !plain1))) {
       if (side[0].fd != fd_absent && side[1].fd != fd_absent) {
         report_type_mismatch(pair);
       } else {
         int present = side[0].fd == fd_absent ? 1 : 0;
-        message("Only in %s: %s\n", parent->sides[present].file_name, name[present]);
+        message(N_("Only in %s: %s\n"), parent->sides[present].file_name, name[present]);
       }
       status = 1;
     } else if (S_ISLNK(m0) || S_ISLNK(m1)) {
@@ -302,7 +305,7 @@ int compare_files(file_pair *parent, const char *name0, const char *name1)
     if (fflush(stdout) != 0)
       pfatal_with_name(_("standard output"));
   } else if (report_identical_files && !S_ISDIR(side[0].status.st_mode)) {
-    message("Files %s and %s are identical\n", label(pair, 0), label(pair, 1));
+    message(N_("Files %s and %s are identical\n"), label(pair, 0), label(pair, 1));
   }
 
   free(owned[0]);
@@ -314,6 +317,7 @@ const char *file_type(const struct stat *status)
 {
   mode_t m = status->st_mode;
   if (S_ISREG(m))
+    // TRANSLATORS: file types, shown in "File %s is a %s while file %s is a %s".
     return status->st_size == 0 ? _("regular empty file") : _("regular file");
   if (S_ISDIR(m))
     return _("directory");

@@ -26,6 +26,9 @@ constexpr int opt = optional_argument;
 
 const kelvo_option kelvo_options[] = {
     {0, false, "normal", no, NORMAL_OPTION,
+     // TRANSLATORS: a help row.  Keep the option names and their arguments as they
+     // are, and start the description in the same column; a long description may
+     // go on in a second line indented like the first.
      N_("    --normal                  output a normal kelvo (the default)")},
     {'q', false, "brief", no, 'q',
      N_("-q, --brief                   report only when files differ")},
@@ -130,6 +133,7 @@ const kelvo_option kelvo_options[] = {
     {0, false, nullptr, 0, 0,
      N_("  LTYPE is 'old', 'new', or 'unchanged'.  GTYPE is LTYPE or 'changed'.")},
     {0, false, nullptr, 0, 0,
+     // TRANSLATORS: keep the % directives and the letters F, L, N, E, M as they are.
      N_("  GFMT (only) may contain:\n"
         "    %<  lines from FILE1\n"
         "    %>  lines from FILE2\n"
@@ -143,11 +147,13 @@ const kelvo_option kelvo_options[] = {
         "        M  L+1\n"
         "    %(A=B?T:E)  if A equals B then T else E")},
     {0, false, nullptr, 0, 0,
+     // TRANSLATORS: keep the % directives as they are.
      N_("  LFMT (only) may contain:\n"
         "    %L  contents of line\n"
         "    %l  contents of line, excluding any trailing newline\n"
         "    %[-][WIDTH][.[PREC]]{doxX}n  printf-style spec for input line number")},
     {0, false, nullptr, 0, 0,
+     // TRANSLATORS: keep the % directives and the C, 'C' and '\OOO' as they are.
      N_("  Both GFMT and LFMT may contain:\n"
         "    %%  %\n"
         "    %c'C'  the single character C\n"

@@ -356,6 +356,7 @@ void specify_style(output_style_t style)
 void specify_value(const char **slot, const char *value, const char *option)
 {
   if (*slot && strcmp(*slot, value) != 0) {
+    // TRANSLATORS: an option name such as "--old-line-format", then its value.
     error(0, 0, _("conflicting %s option value '%s'"), option, value);
     try_help(nullptr, nullptr);
   }

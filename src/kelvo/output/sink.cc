@@ -188,7 +188,7 @@ void finish_output()
 {
   if (outfile && outfile != stdout) {
     if (ferror(outfile))
-      fatal("write failed");
+      fatal(N_("write failed"));
     if (fclose(outfile) != 0)
       pfatal_with_name(_("write failed"));
     outfile = nullptr;
