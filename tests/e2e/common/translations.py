@@ -45,8 +45,8 @@ def check_usage_errors(ctx):
         return
     for lang, form in USAGE.items():
         for program in PROGRAMS:
-            # kelvo3 needs three operands, octra one; "a" is always short of them
-            # except for octra, which is given no operand after an option.
+            # One operand is too few for kelvo, kelvo3 and merjo; octra, which
+            # needs only one, is given none.
             args = [program, "a"] if program != "octra" else [program]
             status, out, err = ctx.run(args, env=env(lang))
             want = form % (program, program, program)
