@@ -37,28 +37,10 @@ TEST_F(ContextListing, Ranges)
     std::vector<run_row> rows;
     const char *expected;
   } rows[] = {
-      {"insertion -U0",
-       0,
-       true,
-       numbered_lines(10),
-       inserted,
-       {{4, 4, 0, 2}},
-       "@@ -4,0 +5,2 @@\n+A\n+B\n"},
-      {"one line -U0",
-       0,
-       true,
-       numbered_lines(10),
-       "1\n2\n3\n4\n5\n6\nX\n8\n9\n10\n",
-       {{6, 6, 1, 1}},
-       "@@ -7 +7 @@\n-7\n+X\n"},
+      // Rows whose pair the end-to-end tables hold (an insertion and a
+      // one-line change at -U0, an insertion at -C3, three lines by one next
+      // to an insertion) are there only.
       {"insertion at top -U0", 0, true, "a\n", "b\na\n", {{0, 0, 0, 1}}, "@@ -0,0 +1 @@\n+b\n"},
-      {"insertion -C3",
-       3,
-       false,
-       numbered_lines(10),
-       inserted,
-       {{4, 4, 0, 2}},
-       "***************\n*** 2,7 ****\n--- 2,9 ----\n  2\n  3\n  4\n+ A\n+ B\n  5\n  6\n  7\n"},
       {"insertion -C0",
        0,
        false,
@@ -81,14 +63,6 @@ TEST_F(ContextListing, Ranges)
        "X\n2\n3\n4\nY\n",
        {{0, 0, 1, 1}, {4, 4, 1, 1}},
        "@@ -1,5 +1,5 @@\n-1\n+X\n 2\n 3\n 4\n-5\n+Y\n"},
-      {"three by one and an insertion -c",
-       3,
-       false,
-       numbered_lines(8),
-       "1\nX\n5\nN\n6\n7\n8\n",
-       {{1, 1, 3, 1}, {5, 3, 0, 1}},
-       "***************\n*** 1,8 ****\n  1\n! 2\n! 3\n! 4\n  5\n  6\n  7\n  8\n"
-       "--- 1,7 ----\n  1\n! X\n  5\n+ N\n  6\n  7\n  8\n"},
   };
   for (auto &r : rows) {
     context = r.context;
