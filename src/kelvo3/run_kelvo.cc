@@ -4,7 +4,8 @@
 // one buffer that doubles when a read fills it, and only then waits, so a
 // large listing never blocks the child.  Standard input and standard error
 // are inherited: an operand "-" is read by the child and kelvo's own
-// diagnostics reach the user directly.  The child's status is looked at
+// diagnostics reach the user directly.  A child that cannot put the pipe
+// on its standard output fails instead of writing the listing elsewhere.  The child's status is looked at
 // only after its output has been checked.  Cost: one pass over the
 // listing, amortised O(1) copies per byte from the doubling.
 #include <cerrno>
@@ -34,32 +35,18 @@ char *read_kelvo(const char *name0, const char *name1, char **buffer)
   argv[argc++] = name1;
   argv[argc] = nullptr;
 
-  int fds[2];
-  if (pipe(fds) != 0)
-    perror_with_exit("pipe");
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    if (fds[1] != STDOUT_FILENO) {
-      dup2(fds[1], STDOUT_FILENO);
-      close(fds[1]);
-    }
-    execvp(kelvo_program, const_cast<char **>(argv));
-    _exit(errno == ENOENT ? 127 : 126);
-  }
-  if (pid < 0)
-    perror_with_exit("fork");
-  close(fds[1]);
+  pid_t pid;
+  int fd = start_child_with_output_pipe(const_cast<char **>(argv), nullptr, &pid, perror_with_exit);
 
   struct stat st;
-  if (fstat(fds[0], &st) != 0)
+  if (fstat(fd, &st) != 0)
     perror_with_exit("fstat");
   size_t size = st.st_blksize > 0 ? static_cast<size_t>(st.st_blksize) : 1;
   char *data = xcharalloc(size);
   size_t used = 0;
   for (;;) {
     size_t want = size - used;
-    size_t got = block_read(fds[0], data + used, want);
+    size_t got = block_read(fd, data + used, want);
     if (got == SIZE_MAX)
       perror_with_exit(_("read failed"));
     used += got;
@@ -74,7 +61,7 @@ char *read_kelvo(const char *name0, const char *name1, char **buffer)
   if (used != 0 && data[used - 1] != '\n')
     fatal(N_("invalid kelvo format; incomplete last line"));
 
-  if (close(fds[0]) != 0)
+  if (close(fd) != 0)
     perror_with_exit("close");
   int wstatus;
   while (waitpid(pid, &wstatus, 0) < 0) {

@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "child.h"
 #include "diag.h"
 #include "i18n.h"
 #include "xalloc.h"
@@ -68,34 +69,21 @@ void run_side_by_side(const char *file1, const char *file2)
   perror_fatal(kelvoargv[0]);
 }
 
+// The comparer child's own settings: the user's interrupts are merjo's to
+// handle; a reader that goes away must end the comparer.
+static void comparer_signals()
+{
+  signal(SIGINT, SIG_IGN);
+  signal(SIGPIPE, SIG_DFL);
+}
+
 // Starts the comparer with its standard output on a pipe; returns the
 // stream on the pipe's read end.
 static FILE *start_kelvo()
 {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0)
-    perror_fatal("pipe");
-  pid_t pid = fork();
-  if (pid < 0)
-    perror_fatal("fork");
-  if (pid == 0) {
-    // The user's interrupts are merjo's to handle; a reader that goes away
-    // must end the comparer.
-    signal(SIGINT, SIG_IGN);
-    signal(SIGPIPE, SIG_DFL);
-    close(fds[0]);
-    if (fds[1] != STDOUT_FILENO) {
-      dup2(fds[1], STDOUT_FILENO);
-      close(fds[1]);
-    } else {
-      fcntl(STDOUT_FILENO, F_SETFD, 0);
-    }
-    execvp(kelvoargv[0], const_cast<char **>(kelvoargv));
-    _exit(errno == ENOENT ? 127 : 126);
-  }
-  kelvopid = pid;
-  close(fds[1]);
-  FILE *listing = fdopen(fds[0], "r");
+  int fd = start_child_with_output_pipe(const_cast<char **>(kelvoargv), comparer_signals,
+                                        &kelvopid, perror_fatal);
+  FILE *listing = fdopen(fd, "r");
   if (!listing)
     perror_fatal("fdopen");
   return listing;
@@ -153,23 +141,22 @@ void merge_interactively(const char *file1, const char *file2)
   lf_init(&lf_right, right);
   bool complete = interact(&lf_listing, &lf_left, name1, &lf_right, name2, out);
   lf_free(&lf_listing);
+  // Closing the pipe early (after q) ends a still-writing comparer by SIGPIPE.
+  ck_fclose(listing);
+  int status = wait_child(kelvopid);
+  kelvopid = 0;
+  // Files the comparer finds the same without listing their lines (binary
+  // files) leave FILE1 unread: their merge is FILE1 itself.
+  if (complete && child_status_value(status) == 0)
+    lf_copy(&lf_left, INT64_MAX, out);
   lf_free(&lf_left);
   lf_free(&lf_right);
 
   ck_fclose(left);
   ck_fclose(right);
   ck_fclose(out);
-  // Closing the pipe early (after q) ends a still-writing comparer by SIGPIPE.
-  ck_fclose(listing);
-
-  int status = wait_child(kelvopid);
-  kelvopid = 0;
-  if (tmpname) {
-    unlink(tmpname);
-    char *name = tmpname;
-    tmpname = nullptr;
-    free(name);
-  }
+  if (!remove_temporary_file())
+    exiterr();
   if (!complete)
     exiterr();
   check_child_status(0, status, 1, kelvoargv[0]);

@@ -53,6 +53,10 @@ void ck_fflush(FILE *stream);
 
 // --- Signals and clean-up (signals.cc) ----------------------------------
 
+// Removes the temporary file, if one was made; a failure (other than the
+// file being gone already) is reported with its name and gives false.
+bool remove_temporary_file();
+// Stops the comparer child and removes the temporary file.
 void cleanup();
 // The stack-overflow guard's action: the same clean-up, signal-safe.
 void segv_cleanup(int signo);

@@ -5,7 +5,8 @@
 // signal.  The main flow acts on it at fixed safe points (checksigs):
 // it stops the comparer child, removes the temporary file, restores the
 // signal's first disposition and sends the signal to itself, so merjo
-// ends by it.  Blocking reads of a pipe or terminal wait in ppoll with the
+// ends by it.  A temporary file that cannot be removed is reported with
+// its name.  Blocking reads of a pipe or terminal wait in ppoll with the
 // signals unblocked only there, so a signal at the prompt is acted on at
 // once although the handler restarts interrupted calls.
 #include "merjo.h"
@@ -17,6 +18,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "diag.h"
+#include "i18n.h"
 #include "xalloc.h"
 
 pid_t kelvopid;
@@ -33,6 +36,11 @@ struct sigaction catchaction;
 bool sigs_trapped;
 volatile sig_atomic_t signal_received;
 volatile sig_atomic_t ignore_SIGINT;
+// The temporary file's name once its removal was tried, so that it stays
+// reachable; and the report of a failed removal for the signal-safe
+// clean-up, made when the file is created.
+char *tried_tmpname;
+char *unlink_failure_line;
 
 void catchsig(int s)
 {
@@ -53,18 +61,38 @@ bool initially_ignored(int i)
 
 } // namespace
 
+bool remove_temporary_file()
+{
+  if (!tmpname)
+    return true;
+  char *name = tmpname;
+  tmpname = nullptr;
+  tried_tmpname = name;
+  // A file already gone leaves nothing behind.
+  if (unlink(name) == 0 || errno == ENOENT)
+    return true;
+  error(0, errno, _("cannot remove temporary file '%s'"), name);
+  return false;
+}
+
 void cleanup()
 {
-  // Only kill and unlink: this also runs inside the stack-overflow guard.
   if (kelvopid > 0)
     kill(kelvopid, SIGPIPE);
-  if (tmpname)
-    unlink(tmpname);
+  remove_temporary_file();
 }
 
 void segv_cleanup(int)
 {
-  cleanup();
+  // Only kill, unlink and write: this runs inside the stack-overflow
+  // guard, so the failure line was made ready with the file's name.
+  if (kelvopid > 0)
+    kill(kelvopid, SIGPIPE);
+  if (tmpname && unlink(tmpname) != 0 && errno != ENOENT && unlink_failure_line) {
+    if (write(STDERR_FILENO, unlink_failure_line, strlen(unlink_failure_line)) < 0) {
+      // Nothing more can be said on the way out.
+    }
+  }
 }
 
 void exiterr()
@@ -166,5 +194,13 @@ int temporary_file()
     return fd;
   }
   tmpname = name;
+  const char *format = _("cannot remove temporary file '%s'");
+  size_t size = strlen(program_name) + strlen(format) + len + sizeof "/merjoXXXXXX" + 4;
+  unlink_failure_line = xcharalloc(size);
+  int n = snprintf(unlink_failure_line, size, "%s: ", program_name);
+  snprintf(unlink_failure_line + n, size - static_cast<size_t>(n), format, name);
+  size_t used = strlen(unlink_failure_line);
+  if (used + 1 < size)
+    memcpy(unlink_failure_line + used, "\n", 2);
   return fd;
 }
