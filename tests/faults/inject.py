@@ -17,7 +17,9 @@ process), or the program's own K-th allocation.  A run passes when it is
 and fails as crash (killed by a signal), hang (no end within the time
 limit), wrong (status 0 or 1 with other output or files), silent (status 2
 without the program's diagnostic), status (any other status), or leftover
-(a file left in the run's own TMPDIR that no diagnostic names).
+(a file left in the run's own TMPDIR that no diagnostic names; after a
+failed wait, the child that was not waited for still runs and may write
+there after the program has ended, which is not held against it).
 
 Start-up is not counted: the program runs under the preload fault_shim,
 which stops the process (SIGSTOP) just before main; only then is strace
@@ -28,7 +30,10 @@ the program starts are traced from their creation, their own start-up
 included: a child that cannot start is a failed child the program must
 report.
 
-  inject.py --bindir DIR --shim LIB [--sample N] [-j JOBS] [SCENARIO-PREFIX ...]
+  inject.py --bindir DIR --shim LIB [--sample N] [-j JOBS] [SCENARIO|PROGRAM ...]
+  inject.py --bindir DIR --shim LIB --report ROW
+  inject.py --bindir DIR --shim LIB --self-check
+  inject.py --list
 """
 
 import argparse
@@ -48,23 +53,24 @@ sys.path.insert(0, HERE)
 import scenarios  # noqa: E402
 
 # The calls failed, each by the system calls that carry it on this system,
-# with the error the failure returns.
+# with the errors a failure returns (EINTR checks that an interrupted call
+# is made again).
 FAMILIES = [
-    ("read", ["read", "pread64", "readv"], "EIO"),
-    ("write", ["write", "writev", "pwrite64"], "EIO"),
-    ("openat", ["openat", "open"], "EACCES"),
-    ("close", ["close"], "EIO"),
-    ("fstat", ["fstat", "newfstatat", "statx"], "EIO"),
-    ("lseek", ["lseek"], "EIO"),
-    ("mmap", ["mmap"], "ENOMEM"),
-    ("pipe", ["pipe", "pipe2"], "EMFILE"),
-    ("clone", ["clone", "clone3", "fork", "vfork"], "EAGAIN"),
-    ("execve", ["execve", "execveat"], "EACCES"),
-    ("wait4", ["wait4", "waitid"], "EINTR"),
-    ("dup2", ["dup2", "dup3"], "EBADF"),
-    ("getdents64", ["getdents64"], "EIO"),
-    ("readlink", ["readlink", "readlinkat"], "EIO"),
-    ("unlink", ["unlink", "unlinkat"], "EIO"),
+    ("read", ["read", "pread64", "readv"], ["EIO", "EINTR"]),
+    ("write", ["write", "writev", "pwrite64"], ["EIO", "EINTR"]),
+    ("openat", ["openat", "open"], ["EACCES"]),
+    ("close", ["close"], ["EIO"]),
+    ("fstat", ["fstat", "newfstatat", "statx"], ["EIO"]),
+    ("lseek", ["lseek"], ["EIO"]),
+    ("mmap", ["mmap"], ["ENOMEM"]),
+    ("pipe", ["pipe", "pipe2"], ["EMFILE"]),
+    ("clone", ["clone", "clone3", "fork", "vfork"], ["EAGAIN"]),
+    ("execve", ["execve", "execveat"], ["EACCES"]),
+    ("wait4", ["wait4", "waitid"], ["ECHILD", "EINTR"]),
+    ("dup2", ["dup2", "dup3"], ["EBADF"]),
+    ("getdents64", ["getdents64"], ["EIO"]),
+    ("readlink", ["readlink", "readlinkat"], ["EIO"]),
+    ("unlink", ["unlink", "unlinkat"], ["EIO"]),
 ]
 ALL_CALLS = [name for _, names, _ in FAMILIES for name in names]
 PASSING = ("same", "warned", "trouble")
@@ -73,7 +79,8 @@ ENTRY = re.compile(r"^(\d+)\s+([a-z0-9_]+)\(")
 
 
 class Run:
-    def __init__(self, status, stdout, stderr, files, tmp_left, trace):
+    def __init__(self, pid, status, stdout, stderr, files, tmp_left, trace):
+        self.pid = pid
         self.status = status
         self.stdout = stdout
         self.stderr = stderr
@@ -183,7 +190,7 @@ class Driver:
                     if not keep_trace:
                         f.seek(0)
                         text = "".join(l for l in f if "(INJECTED)" in l)
-            return Run(status, out, err, snapshot(work), sorted(os.listdir(tmp)), text)
+            return Run(proc.pid, status, out, err, snapshot(work), sorted(os.listdir(tmp)), text)
         finally:
             subprocess.run(["chmod", "-R", "u+rwx", top], stderr=subprocess.DEVNULL)
             shutil.rmtree(top, ignore_errors=True)
@@ -223,12 +230,20 @@ def count_calls(trace, top_pid=None):
 def judge(sc, clean, run):
     prefix = (sc.program + ": ").encode()
     has_diag = any(l.startswith(prefix) for l in run.stderr.split(b"\n"))
+    # A failed write of the program to its standard error may be the one
+    # that carried its diagnostic.
+    if re.search(r"^%d\s+write\(2," % run.pid, run.trace, re.M):
+        has_diag = True
     if run.status == "hang":
         return "hang"
     if run.status < 0:
         return "crash"
     named = all(name.encode() in run.stderr for name in run.tmp_left)
-    if run.tmp_left and not (has_diag and named):
+    # A failed wait leaves the child running (a real failure would mean it
+    # is gone): what it writes after the program ended is not the program's.
+    orphaned = bool(re.search(r"^%d\s+wait4\(" % run.pid, run.trace, re.M)) and \
+        b": waitpid: " in run.stderr
+    if run.tmp_left and not (has_diag and (named or orphaned)):
         return "leftover"
     if run.status in (0, 1):
         if (run.status, run.stdout, run.files) != (clean.status, clean.stdout, clean.files):
@@ -259,86 +274,195 @@ def describe(run):
         ("\n      " + run.trace.strip().replace("\n", "\n      ")) if run.trace else "")
 
 
+class Session:
+    """One scenario: its shared files, clean run and call counts."""
+
+    def __init__(self, sc, bindir, shim, shared_root):
+        self.sc = sc
+        if sc.shared:
+            sc.shared(shared_root)
+        self.driver = Driver(bindir, shim, shared_root)
+        count_file = os.path.join(shared_root, "allocations")
+        self.clean = self.driver.run(sc, ["-e", "trace=" + ",".join(ALL_CALLS)],
+                                     count_file=count_file, keep_trace=True)
+        with open(count_file) as f:
+            self.allocations = int(f.read())
+        os.unlink(count_file)
+        # The clean run under the tracer must equal one without it.
+        plain = self.driver.run(sc)
+        clean = self.clean
+        if (plain.status, plain.stdout, plain.stderr, plain.files) != \
+                (clean.status, clean.stdout, clean.stderr, clean.files):
+            raise RuntimeError("%s: the traced clean run differs from the plain one" % sc.name)
+        if clean.status not in (0, 1) or clean.tmp_left:
+            raise RuntimeError("%s: the clean run failed: %s" % (sc.name, describe(clean)))
+        self.counts = count_calls(clean.trace)
+
+    def jobs(self, limit, wanted=None):
+        """(call, K, strace arguments, allocation K) of each run to make."""
+        jobs = []
+        for family, names, errnames in FAMILIES:
+            if wanted and family not in wanted:
+                continue
+            for name in names:
+                for errname in errnames:
+                    label = name if errname == errnames[0] else name + "/" + errname
+                    for k in sample(self.counts.get(name, 0), limit):
+                        jobs.append((label, k, ["-e", "trace=" + name, "-e", "inject=%s:error=%s:when=%d"
+                                                % (name, errname, k)], None))
+        if not wanted or "alloc" in wanted:
+            for k in sample(self.allocations, limit):
+                jobs.append(("alloc", k, None, k))
+        return jobs
+
+    def run_all(self, jobs, workers, on_result):
+        with concurrent.futures.ThreadPoolExecutor(workers) as pool:
+            futures = {pool.submit(self.driver.run, self.sc, args, alloc): (name, k)
+                       for name, k, args, alloc in jobs}
+            for fut in concurrent.futures.as_completed(futures):
+                name, k = futures[fut]
+                run = fut.result()
+                on_result(name, k, run, judge(self.sc, self.clean, run))
+
+
+def sweep(session, limit, workers, wanted):
+    """Runs the scenario's sweep; returns (runs, failures)."""
+    verdicts = {}
+    failures = []
+
+    def note(name, k, run, verdict):
+        row = verdicts.setdefault(name, {})
+        row[verdict] = row.get(verdict, 0) + 1
+        if verdict not in PASSING:
+            failures.append(1)
+            print("FAIL %s %s K=%d: %s: %s" % (session.sc.name, name, k, verdict, describe(run)),
+                  flush=True)
+    jobs = session.jobs(limit, wanted)
+    session.run_all(jobs, workers, note)
+    summary = "  ".join("%s %s" % (name, "/".join("%s=%d" % kv for kv in sorted(v.items())))
+                        for name, v in sorted(verdicts.items()))
+    print("%-24s %5d runs  %s" % (session.sc.name, len(jobs), summary), flush=True)
+    return len(jobs), len(failures)
+
+
+def check_report(session, row, workers):
+    """Every K of the row's call must pass, and one of them must end in
+    status 2 with the row's diagnostic line on standard error."""
+    found = []
+    failures = []
+
+    def note(name, k, run, verdict):
+        if verdict not in PASSING:
+            failures.append("%s K=%d: %s: %s" % (name, k, verdict, describe(run)))
+        elif run.status == 2 and any(re.fullmatch(row.line, line) for line in
+                                     run.stderr.decode(errors="replace").split("\n")):
+            found.append(k)
+    session.run_all(session.jobs(0, {row.call}), workers, note)
+    for f in failures:
+        print("FAIL " + f)
+    if not found:
+        print("FAIL no run of %s failing %s reported %r" % (session.sc.name, row.call, row.line))
+    return not failures and bool(found)
+
+
+def self_check(session):
+    """The judge must be able to fail: real runs of the scenario, each
+    altered into a fault, must get the fault's verdict."""
+    import copy
+    sc, clean = session.sc, session.clean
+    base = session.driver.run(sc, alloc=10**9)
+    # An allocation failure that is reported: a run ending in trouble.
+    first_failing = next(k for k in range(1, session.allocations + 1)
+                         if session.driver.run(sc, alloc=k).status == 2)
+    trouble = session.driver.run(sc, alloc=first_failing)
+
+    def altered(run, **changes):
+        r = copy.copy(run)
+        for key, value in changes.items():
+            setattr(r, key, value)
+        return r
+    files = dict(base.files)
+    files["extra"] = b"x"
+    cases = [
+        ("unchanged", base, "same"),
+        ("reported", trouble, "trouble"),
+        ("other output", altered(base, stdout=base.stdout + b"x"), "wrong"),
+        ("other status", altered(base, status=1 - base.status), "wrong"),
+        ("other files", altered(base, files=files), "wrong"),
+        ("stray text", altered(base, stderr=base.stderr + b"noise\n"), "wrong"),
+        ("added diagnostic", altered(base, stderr=base.stderr + sc.program.encode() + b": x\n"),
+         "warned"),
+        ("no diagnostic", altered(trouble, stderr=b""), "silent"),
+        ("child's diagnostic only", altered(trouble, stderr=b"other: x\n"), "silent"),
+        ("killed", altered(base, status=-11), "crash"),
+        ("no end", altered(base, status="hang"), "hang"),
+        ("exit 3", altered(trouble, status=3), "status"),
+        ("file left", altered(trouble, tmp_left=["tessary1"]), "leftover"),
+    ]
+    bad = 0
+    for label, run, want in cases:
+        got = judge(sc, clean, run)
+        if got != want:
+            bad += 1
+            print("FAIL judge of %s: %s, expected %s" % (label, got, want))
+    print("%d judge checks, %d wrong" % (len(cases), bad))
+    return bad == 0
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--bindir", required=True)
-    parser.add_argument("--shim", required=True)
+    parser.add_argument("--bindir")
+    parser.add_argument("--shim")
     parser.add_argument("--sample", type=int, default=0,
                         help="at most this many K per call (0: every K)")
     parser.add_argument("-j", "--jobs", type=int, default=os.cpu_count() or 2)
     parser.add_argument("--calls", help="comma-separated families (default all, and alloc)")
-    parser.add_argument("prefixes", nargs="*")
+    parser.add_argument("--report", help="checks the named row of REPORTS")
+    parser.add_argument("--list", action="store_true", help="names of scenarios and REPORTS rows")
+    parser.add_argument("--self-check", action="store_true",
+                        help="checks that the judge tells each kind of fault")
+    parser.add_argument("names", nargs="*", help="scenarios, by name or by program")
     opts = parser.parse_args()
+    if opts.list:
+        for sc in scenarios.SCENARIOS:
+            print("sweep." + sc.name)
+        for row in scenarios.REPORTS:
+            print("report." + row.name)
+        print("judge")
+        return 0
+    if not opts.bindir or not opts.shim:
+        parser.error("--bindir and --shim are needed")
     bindir = os.path.abspath(opts.bindir)
     shim = os.path.abspath(opts.shim)
     wanted = set(opts.calls.split(",")) if opts.calls else None
-
-    chosen = [sc for sc in scenarios.SCENARIOS
-              if not opts.prefixes or any(sc.name.startswith(p) for p in opts.prefixes)]
-    if not chosen:
-        print("no scenario matches %s" % opts.prefixes)
-        return 2
     shared_root = tempfile.mkdtemp(prefix="tessary-faults-shared-")
-    failures = 0
-    total_runs = 0
-    started = time.time()
     try:
+        if opts.self_check:
+            sc = next(s for s in scenarios.SCENARIOS if s.name == "kelvo.normal")
+            return 0 if self_check(Session(sc, bindir, shim, shared_root)) else 1
+        if opts.report:
+            row = next(r for r in scenarios.REPORTS if r.name == opts.report)
+            sc = next(s for s in scenarios.SCENARIOS if s.name == row.scenario)
+            return 0 if check_report(Session(sc, bindir, shim, shared_root), row,
+                                     opts.jobs) else 1
+        chosen = [sc for sc in scenarios.SCENARIOS
+                  if not opts.names or sc.name in opts.names or sc.program in opts.names]
+        if not chosen:
+            print("no scenario matches %s" % opts.names)
+            return 2
+        started = time.time()
+        total_runs = total_failures = 0
         for sc in chosen:
-            if sc.shared:
-                sc.shared(shared_root)
-            driver = Driver(bindir, shim, shared_root)
-            count_file = os.path.join(shared_root, "allocations")
-            clean = driver.run(sc, ["-e", "trace=" + ",".join(ALL_CALLS)],
-                               count_file=count_file, keep_trace=True)
-            with open(count_file) as f:
-                allocations = int(f.read())
-            # The clean run under the tracer must equal one without it.
-            plain = driver.run(sc)
-            if (plain.status, plain.stdout, plain.stderr, plain.files) != \
-                    (clean.status, clean.stdout, clean.stderr, clean.files):
-                print("%s: the traced clean run differs from the plain one" % sc.name)
-                return 2
-            if clean.status not in (0, 1) or clean.tmp_left:
-                print("%s: the clean run failed: %s" % (sc.name, describe(clean)))
-                return 2
-            counts = count_calls(clean.trace)
-            jobs = []
-            for family, names, errname in FAMILIES:
-                if wanted and family not in wanted:
-                    continue
-                for name in names:
-                    for k in sample(counts.get(name, 0), opts.sample):
-                        jobs.append((name, k, ["-e", "trace=" + name, "-e",
-                                               "inject=%s:error=%s:when=%d" % (name, errname, k)],
-                                     None))
-            if not wanted or "alloc" in wanted:
-                for k in sample(allocations, opts.sample):
-                    jobs.append(("alloc", k, None, k))
-            verdicts = {}
-            with concurrent.futures.ThreadPoolExecutor(opts.jobs) as pool:
-                futures = {pool.submit(driver.run, sc, args, alloc): (name, k)
-                           for name, k, args, alloc in jobs}
-                for fut in concurrent.futures.as_completed(futures):
-                    name, k = futures[fut]
-                    run = fut.result()
-                    verdict = judge(sc, clean, run)
-                    row = verdicts.setdefault(name, {})
-                    row[verdict] = row.get(verdict, 0) + 1
-                    if verdict not in PASSING:
-                        failures += 1
-                        print("FAIL %s %s K=%d: %s: %s" % (sc.name, name, k, verdict,
-                                                          describe(run)))
-            total_runs += len(jobs)
-            summary = "  ".join("%s %s" % (name, "/".join("%s=%d" % kv for kv in
-                                                           sorted(v.items())))
-                                for name, v in sorted(verdicts.items()))
-            print("%-24s %5d runs  %s" % (sc.name, len(jobs), summary), flush=True)
+            runs, failures = sweep(Session(sc, bindir, shim, shared_root), opts.sample,
+                                   opts.jobs, wanted)
+            total_runs += runs
+            total_failures += failures
             for path in os.listdir(shared_root):
                 os.unlink(os.path.join(shared_root, path))
+        print("%d runs, %d failed, %.0f s" % (total_runs, total_failures, time.time() - started))
+        return 1 if total_failures else 0
     finally:
         shutil.rmtree(shared_root, ignore_errors=True)
-    print("%d runs, %d failed, %.0f s" % (total_runs, failures, time.time() - started))
-    return 1 if failures else 0
 
 
 if __name__ == "__main__":

@@ -74,6 +74,19 @@ def big_pair(root):
     return paths
 
 
+def large_pair(root):
+    """Two files of 6 MiB of distinct lines with scattered changes: several
+    read blocks each, and storage large enough to be mapped."""
+    lines_a = [b"%07d some text to make the line longer\n" % i for i in range(150000)]
+    lines_b = list(lines_a)
+    for i in range(1000, 150000, 9973):
+        lines_b[i] = b"changed %d\n" % i
+    del lines_b[77777:77790]
+    for name, data in (("large1", lines_a), ("large2", lines_b)):
+        with open(os.path.join(root, name), "wb") as f:
+            f.write(b"".join(data))
+
+
 class Scenario:
     def __init__(self, name, args, files=None, stdin=None, env=None, shared=None,
                  timeout=20):
@@ -100,6 +113,7 @@ SCENARIOS = [
     Scenario("kelvo.ed_script", ["kelvo", "-e", "a", "b"], PAIR),
     Scenario("kelvo.recursive", ["kelvo", "-r", "d1", "d2"], TREE),
     Scenario("kelvo.recursive_links", ["kelvo", "-r", "--no-dereference", "d1", "d2"], TREE),
+    Scenario("kelvo.large", ["kelvo", "@large1", "@large2"], shared=large_pair, timeout=60),
     Scenario("kelvo.stdin", ["kelvo", "-", "b"], {"b": NEW}, stdin=OLD),
     Scenario("kelvo3.ed_script", ["kelvo3", "-e", "mine", "older", "yours"], THREE),
     Scenario("kelvo3.merge", ["kelvo3", "-m", "mine", "older", "yours"], THREE),
@@ -111,4 +125,34 @@ SCENARIOS = [
     Scenario("octra.bytes", ["octra", "a", "b"], PAIR),
     Scenario("octra.mapped_list", ["octra", "-l", "@big1", "@big2"], shared=big_pair,
              timeout=60),
+]
+
+
+class Report:
+    """A failure the program must report: failing each K of the call in
+    turn, every run passes and one ends in status 2 with a line of standard
+    error matching this regular expression."""
+
+    def __init__(self, name, scenario, call, line):
+        self.name = name
+        self.scenario = scenario
+        self.call = call
+        self.line = line
+
+
+REPORTS = [
+    # The child cannot put the pipe on its standard output: it must not
+    # write its listing anywhere else, and the parent must not take the
+    # empty pipe for "no differences".
+    Report("kelvo3_child_output", "kelvo3.ed_script", "dup2", r"kelvo3: dup2: Bad file descriptor"),
+    Report("kelvo3_merge_child_output", "kelvo3.merge", "dup2",
+           r"kelvo3: subsidiary program 'kelvo' failed \(exit status 2\)"),
+    Report("merjo_child_output", "merjo.answers", "dup2", r"merjo: dup2: Bad file descriptor"),
+    # The parent's copy of the pipe's write end must be closed, or the
+    # reader waits for ever.
+    Report("kelvo3_pipe_close", "kelvo3.ed_script", "close", r"kelvo3: close: Input/output error"),
+    Report("merjo_pipe_close", "merjo.answers", "close", r"merjo: close: Input/output error"),
+    # A temporary file that cannot be removed is named.
+    Report("merjo_temporary_removal", "merjo.editor", "unlink",
+           r"merjo: cannot remove temporary file '/\S+/tmp/merjo\w{6}': Input/output error"),
 ]
