@@ -1,4 +1,4 @@
-// Starting a child on an output pipe, and turning a child's wait status
+// Starting a child on a pipe, and turning a child's wait status
 // into the shared failure messages.
 #include "child.h"
 
@@ -53,31 +53,39 @@ void child_setup_failed(const char *name)
   _exit(2);
 }
 
-int start_child_with_output_pipe(char *const argv[], void (*prepare)(), pid_t *pid,
-                                 void (*fail)(const char *name))
+int start_child_on_pipe(char *const argv[], bool search_path, int child_fd, void (*prepare)(),
+                        pid_t *pid, void (*fail)(const char *name))
 {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0)
     fail("pipe");
+  int childs_end = child_fd == STDIN_FILENO ? fds[0] : fds[1];
+  int parents_end = child_fd == STDIN_FILENO ? fds[1] : fds[0];
   pid_t child = fork();
   if (child < 0)
     fail("fork");
   if (child == 0) {
     if (prepare)
       prepare();
-    // Both ends are close-on-exec; only the copy on descriptor 1 stays.
-    if (fds[1] != STDOUT_FILENO) {
-      if (dup2(fds[1], STDOUT_FILENO) < 0)
+    // Both ends are close-on-exec, so neither stays open in the program
+    // (an open write end would keep a reader from ever seeing the end);
+    // only the copy on child_fd does.
+    if (childs_end != child_fd) {
+      if (dup2(childs_end, child_fd) < 0)
         child_setup_failed("dup2");
-    } else if (fcntl(STDOUT_FILENO, F_SETFD, 0) < 0) {
+    } else if (fcntl(child_fd, F_SETFD, 0) < 0) {
       child_setup_failed("fcntl");
     }
-    execvp(argv[0], argv);
+    if (search_path)
+      execvp(argv[0], argv);
+    else
+      execv(argv[0], argv);
     _exit(errno == ENOENT ? 127 : 126);
   }
   *pid = child;
-  // A write end left open here would keep the reader waiting for ever.
-  if (close(fds[1]) != 0)
+  // An end left open here would keep the reader waiting for ever, or the
+  // writer from learning that the reader is gone.
+  if (close(childs_end) != 0)
     fail("close");
-  return fds[0];
+  return parents_end;
 }

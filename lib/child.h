@@ -1,6 +1,6 @@
 // Child processes shared by the programs that start one (kelvo for pr,
-// kelvo3 and merjo for kelvo, merjo for the editor): starting a child
-// whose standard output is a pipe, and reporting a failed child.
+// kelvo3 and merjo for kelvo, merjo for the editor): starting a child on
+// a pipe, and reporting a failed child.
 #pragma once
 
 #include <climits>
@@ -22,14 +22,16 @@ void report_child_failure(int status, int errnum, const char *program, int value
 // then reports the child as failed).
 [[noreturn]] void child_setup_failed(const char *name);
 
-// Starts argv[0], searched along the executable path, as a child whose
-// standard output is the write end of a new pipe; returns the read end
-// (close-on-exec) after the parent's copy of the write end is closed.
-// *pid is set as soon as the child exists, so a fatal path of the caller
-// can stop it.  prepare, when not null, runs first in the child.  In the
-// child, a failure to put the pipe on descriptor 1 ends it through
-// child_setup_failed, and a failed exec ends it at once with 127 (no such
-// program) or 126.  The parent's failures ("pipe", "fork", "close") go to
-// fail, which must not return.
-int start_child_with_output_pipe(char *const argv[], void (*prepare)(), pid_t *pid,
-                                 void (*fail)(const char *name));
+// Starts argv[0] (searched along the executable path when search_path is
+// set and the name has no slash) as a child whose descriptor child_fd, 1 or 0, is one end of a new
+// pipe: with 1 the parent reads what the child writes, with 0 the child
+// reads what the parent writes.  Returns the parent's end (close-on-exec)
+// after the parent's copy of the child's end is closed.  *pid is set as
+// soon as the child exists, so a fatal path of the caller can stop it.
+// prepare, when not null, runs first in the child.  In the child, a
+// failure to put the pipe on child_fd ends it through child_setup_failed,
+// and a failed exec ends it at once with 127 (no such program) or 126.
+// The parent's failures ("pipe", "fork", "close") go to fail, which must
+// not return.
+int start_child_on_pipe(char *const argv[], bool search_path, int child_fd, void (*prepare)(),
+                        pid_t *pid, void (*fail)(const char *name));

@@ -36,7 +36,8 @@ char *read_kelvo(const char *name0, const char *name1, char **buffer)
   argv[argc] = nullptr;
 
   pid_t pid;
-  int fd = start_child_with_output_pipe(const_cast<char **>(argv), nullptr, &pid, perror_with_exit);
+  int fd = start_child_on_pipe(const_cast<char **>(argv), true, STDOUT_FILENO, nullptr, &pid,
+                               perror_with_exit);
 
   struct stat st;
   if (fstat(fd, &st) != 0)

@@ -190,6 +190,8 @@ class Driver:
                     if not keep_trace:
                         f.seek(0)
                         text = "".join(l for l in f if "(INJECTED)" in l)
+            if sc.normalise:
+                out = sc.normalise(out)
             return Run(proc.pid, status, out, err, snapshot(work), sorted(os.listdir(tmp)), text)
         finally:
             subprocess.run(["chmod", "-R", "u+rwx", top], stderr=subprocess.DEVNULL)

@@ -10,6 +10,7 @@ editor, and for octra -l files long enough to be compared mapped.
 """
 
 import os
+import re
 
 MIB = 1 << 20
 
@@ -87,9 +88,14 @@ def large_pair(root):
             f.write(b"".join(data))
 
 
+def undated(text):
+    """A paginated listing without the pager's page-header dates."""
+    return re.sub(rb"(?m)^\d{4}-\d\d-\d\d \d\d:\d\d ", b"DATE ", text)
+
+
 class Scenario:
     def __init__(self, name, args, files=None, stdin=None, env=None, shared=None,
-                 timeout=20):
+                 timeout=20, normalise=None):
         self.name = name
         self.args = args
         self.files = files or {}
@@ -97,6 +103,7 @@ class Scenario:
         self.env = env or {}
         self.shared = shared  # function(root) making the shared files
         self.timeout = timeout
+        self.normalise = normalise  # function(stdout) dropping what varies between runs
 
     @property
     def program(self):
@@ -114,9 +121,12 @@ SCENARIOS = [
     Scenario("kelvo.recursive", ["kelvo", "-r", "d1", "d2"], TREE),
     Scenario("kelvo.recursive_links", ["kelvo", "-r", "--no-dereference", "d1", "d2"], TREE),
     Scenario("kelvo.large", ["kelvo", "@large1", "@large2"], shared=large_pair, timeout=60),
+    Scenario("kelvo.paginated", ["kelvo", "-l", "a", "b"], PAIR, normalise=undated),
     Scenario("kelvo.stdin", ["kelvo", "-", "b"], {"b": NEW}, stdin=OLD),
     Scenario("kelvo3.ed_script", ["kelvo3", "-e", "mine", "older", "yours"], THREE),
     Scenario("kelvo3.merge", ["kelvo3", "-m", "mine", "older", "yours"], THREE),
+    Scenario("kelvo3.merge_stdin", ["kelvo3", "-m", "-", "older", "yours"],
+             {"older": OLD, "yours": YOURS}, stdin=MINE),
     Scenario("merjo.answers", ["merjo", "-o", "out", "a", "b"], PAIR,
              stdin=b"l\nr\n1\n2\nl\n"),
     Scenario("merjo.editor", ["merjo", "-o", "out", "a", "b"],
@@ -152,6 +162,10 @@ REPORTS = [
     # reader waits for ever.
     Report("kelvo3_pipe_close", "kelvo3.ed_script", "close", r"kelvo3: close: Input/output error"),
     Report("merjo_pipe_close", "merjo.answers", "close", r"merjo: close: Input/output error"),
+    # The same for the pager's pipe; the pager's own copy of the write end
+    # must not outlive its start, or it never sees the end of its input.
+    Report("kelvo_pager_pipe_close", "kelvo.paginated", "close",
+           r"kelvo: close: Input/output error"),
     # A temporary file that cannot be removed is named.
     Report("merjo_temporary_removal", "merjo.editor", "unlink",
            r"merjo: cannot remove temporary file '/\S+/tmp/merjo\w{6}': Input/output error"),

@@ -53,27 +53,10 @@ void open_pager(const char *header)
 {
   if (fflush(stdout) != 0)
     pfatal_with_name(_("write failed"));
-  int pipes[2];
-  if (pipe(pipes) != 0)
-    pfatal_with_name("pipe");
-  pid_t pid = fork();
-  if (pid < 0)
-    pfatal_with_name("fork");
-  if (pid == 0) {
-    close(pipes[1]);
-    if (pipes[0] != STDIN_FILENO) {
-      // Standard output was flushed before the fork, so the child's fatal
-      // exit writes nothing twice.
-      if (dup2(pipes[0], STDIN_FILENO) < 0)
-        pfatal_with_name("dup2");
-      close(pipes[0]);
-    }
-    execl(pr_program, pr_program, "-h", header, static_cast<char *>(nullptr));
-    _exit(errno == ENOENT ? 127 : 126);
-  }
-  pr_pid = pid;
-  close(pipes[0]);
-  outfile = fdopen(pipes[1], "w");
+  const char *argv[] = {pr_program, "-h", header, nullptr};
+  int fd = start_child_on_pipe(const_cast<char **>(argv), false, STDIN_FILENO, nullptr, &pr_pid,
+                               pfatal_with_name);
+  outfile = fdopen(fd, "w");
   if (!outfile)
     pfatal_with_name("fdopen");
 }
