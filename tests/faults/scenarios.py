@@ -122,6 +122,11 @@ SCENARIOS = [
     Scenario("kelvo.recursive_links", ["kelvo", "-r", "--no-dereference", "d1", "d2"], TREE),
     Scenario("kelvo.large", ["kelvo", "@large1", "@large2"], shared=large_pair, timeout=60),
     Scenario("kelvo.paginated", ["kelvo", "-l", "a", "b"], PAIR, normalise=undated),
+    # A listing larger than a pipe holds: kelvo is still writing when a
+    # pager that could not start has ended.
+    Scenario("kelvo.paginated_large", ["kelvo", "-l", "a", "b"],
+             {"a": lines(["old line %d" % i for i in range(4000)]),
+              "b": lines(["new line %d" % i for i in range(4000)])}, normalise=undated),
     Scenario("kelvo.stdin", ["kelvo", "-", "b"], {"b": NEW}, stdin=OLD),
     Scenario("kelvo3.ed_script", ["kelvo3", "-e", "mine", "older", "yours"], THREE),
     Scenario("kelvo3.merge", ["kelvo3", "-m", "mine", "older", "yours"], THREE),
@@ -166,6 +171,10 @@ REPORTS = [
     # must not outlive its start, or it never sees the end of its input.
     Report("kelvo_pager_pipe_close", "kelvo.paginated", "close",
            r"kelvo: close: Input/output error"),
+    # A pager that ends before it has read everything is reported as
+    # failed; it does not end kelvo by a broken pipe.
+    Report("kelvo_pager_start", "kelvo.paginated_large", "dup2",
+           r"kelvo: subsidiary program '.*' failed \(exit status 2\)"),
     # A temporary file that cannot be removed is named.
     Report("merjo_temporary_removal", "merjo.editor", "unlink",
            r"merjo: cannot remove temporary file '/\S+/tmp/merjo\w{6}': Input/output error"),

@@ -10,6 +10,7 @@
 // "Files ... differ") are queued while paginating and printed after the
 // last listing; each queued message is one heap block.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,14 +49,30 @@ char *queued_texts(queued_message *m)
   return reinterpret_cast<char *>(m + 1);
 }
 
+// The disposition of SIGPIPE before the pager started; the pager gets it
+// back.  While the pager runs kelvo ignores SIGPIPE, so that a pager that
+// ends early (one that could not start) is reported by finish_output
+// instead of ending kelvo by the signal at its next write.
+struct sigaction pipe_action_before;
+
+void restore_sigpipe()
+{
+  sigaction(SIGPIPE, &pipe_action_before, nullptr);
+}
+
 // Starts the pager on a new pipe; the pipe's stream becomes outfile.
 void open_pager(const char *header)
 {
   if (fflush(stdout) != 0)
     pfatal_with_name(_("write failed"));
+  struct sigaction ignore;
+  memset(&ignore, 0, sizeof ignore);
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &pipe_action_before);
   const char *argv[] = {pr_program, "-h", header, nullptr};
-  int fd = start_child_on_pipe(const_cast<char **>(argv), false, STDIN_FILENO, nullptr, &pr_pid,
-                               pfatal_with_name);
+  int fd = start_child_on_pipe(const_cast<char **>(argv), false, STDIN_FILENO, restore_sigpipe,
+                               &pr_pid, pfatal_with_name);
   outfile = fdopen(fd, "w");
   if (!outfile)
     pfatal_with_name("fdopen");
@@ -170,19 +187,26 @@ void begin_output()
 void finish_output()
 {
   if (outfile && outfile != stdout) {
-    if (ferror(outfile))
-      fatal(N_("write failed"));
-    if (fclose(outfile) != 0)
-      pfatal_with_name(_("write failed"));
+    // The pager is reaped before a failed write is reported: a write that
+    // failed because the pager had ended is the pager's failure.
+    bool write_error = ferror(outfile) != 0;
+    int close_errno = fclose(outfile) != 0 ? errno : 0;
     outfile = nullptr;
     int wait_status;
     while (waitpid(pr_pid, &wait_status, 0) < 0) {
       if (errno != EINTR)
         pfatal_with_name("waitpid");
     }
+    restore_sigpipe();
     int value = child_status_value(wait_status);
     if (value != 0)
       report_child_failure(2, 0, pr_program, value);
+    if (write_error)
+      fatal(N_("write failed"));
+    if (close_errno) {
+      errno = close_errno;
+      pfatal_with_name(_("write failed"));
+    }
   }
   outfile = nullptr;
 }
