@@ -23,6 +23,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 extern "C" {
@@ -93,8 +94,11 @@ int shim_main(int argc, char **argv, char **envp)
   }
   if (alloc)
     fail_at = strtoul(alloc, nullptr, 10);
-  if (stop && *stop == '1')
+  if (stop && *stop == '1') {
+    // Where attaching is limited to ancestors (Yama), let the tracer in.
+    prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
     raise(SIGSTOP);
+  }
   counting = true;
   return real_main(argc, argv, envp);
 }

@@ -78,6 +78,14 @@ PASSING = ("same", "warned", "trouble")
 ENTRY = re.compile(r"^(\d+)\s+([a-z0-9_]+)\(")
 
 
+# The exit status that CTest takes for a skipped test.
+SKIPPED = 77
+
+
+class NoTracing(Exception):
+    """strace may not attach to processes here (no ptrace permission)."""
+
+
 class Run:
     def __init__(self, pid, status, stdout, stderr, files, tmp_left, trace):
         self.pid = pid
@@ -210,7 +218,10 @@ def wait_traced(pid, tracer):
         except FileNotFoundError:
             break
         if tracer.poll() is not None:
-            raise RuntimeError("strace ended: %s" % tracer.stderr.read().decode())
+            message = tracer.stderr.read().decode(errors="replace")
+            if "Operation not permitted" in message:
+                raise NoTracing(message.strip())
+            raise RuntimeError("strace ended: %s" % message)
         time.sleep(0.002)
     raise RuntimeError("strace did not attach to %d" % pid)
 
@@ -439,32 +450,39 @@ def main():
     wanted = set(opts.calls.split(",")) if opts.calls else None
     shared_root = tempfile.mkdtemp(prefix="tessary-faults-shared-")
     try:
-        if opts.self_check:
-            sc = next(s for s in scenarios.SCENARIOS if s.name == "kelvo.normal")
-            return 0 if self_check(Session(sc, bindir, shim, shared_root)) else 1
-        if opts.report:
-            row = next(r for r in scenarios.REPORTS if r.name == opts.report)
-            sc = next(s for s in scenarios.SCENARIOS if s.name == row.scenario)
-            return 0 if check_report(Session(sc, bindir, shim, shared_root), row,
-                                     opts.jobs) else 1
-        chosen = [sc for sc in scenarios.SCENARIOS
-                  if not opts.names or sc.name in opts.names or sc.program in opts.names]
-        if not chosen:
-            print("no scenario matches %s" % opts.names)
-            return 2
-        started = time.time()
-        total_runs = total_failures = 0
-        for sc in chosen:
-            runs, failures = sweep(Session(sc, bindir, shim, shared_root), opts.sample,
-                                   opts.jobs, wanted)
-            total_runs += runs
-            total_failures += failures
-            for path in os.listdir(shared_root):
-                os.unlink(os.path.join(shared_root, path))
-        print("%d runs, %d failed, %.0f s" % (total_runs, total_failures, time.time() - started))
-        return 1 if total_failures else 0
+        return run_selected(opts, bindir, shim, shared_root, wanted)
+    except NoTracing as e:
+        print("skipped: strace cannot attach to processes here: %s" % e)
+        return SKIPPED
     finally:
         shutil.rmtree(shared_root, ignore_errors=True)
+
+
+def run_selected(opts, bindir, shim, shared_root, wanted):
+    if opts.self_check:
+        sc = next(s for s in scenarios.SCENARIOS if s.name == "kelvo.normal")
+        return 0 if self_check(Session(sc, bindir, shim, shared_root)) else 1
+    if opts.report:
+        row = next(r for r in scenarios.REPORTS if r.name == opts.report)
+        sc = next(s for s in scenarios.SCENARIOS if s.name == row.scenario)
+        return 0 if check_report(Session(sc, bindir, shim, shared_root), row,
+                                 opts.jobs) else 1
+    chosen = [sc for sc in scenarios.SCENARIOS
+              if not opts.names or sc.name in opts.names or sc.program in opts.names]
+    if not chosen:
+        print("no scenario matches %s" % opts.names)
+        return 2
+    started = time.time()
+    total_runs = total_failures = 0
+    for sc in chosen:
+        runs, failures = sweep(Session(sc, bindir, shim, shared_root), opts.sample,
+                               opts.jobs, wanted)
+        total_runs += runs
+        total_failures += failures
+        for path in os.listdir(shared_root):
+            os.unlink(os.path.join(shared_root, path))
+    print("%d runs, %d failed, %.0f s" % (total_runs, total_failures, time.time() - started))
+    return 1 if total_failures else 0
 
 
 if __name__ == "__main__":
