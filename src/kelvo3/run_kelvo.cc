@@ -5,9 +5,10 @@
 // large listing never blocks the child.  Standard input and standard error
 // are inherited: an operand "-" is read by the child and kelvo's own
 // diagnostics reach the user directly.  A child that cannot put the pipe
-// on its standard output fails instead of writing the listing elsewhere.  The child's status is looked at
-// only after its output has been checked.  Cost: one pass over the
-// listing, amortised O(1) copies per byte from the doubling.
+// on its standard output fails instead of writing the listing elsewhere.
+// The child's status is looked at only after its output has been checked.
+// Cost: one pass over the listing, amortised O(1) copies per byte from the
+// doubling.
 #include <cerrno>
 #include <cstdint>
 #include <sys/stat.h>

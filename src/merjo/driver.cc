@@ -81,8 +81,8 @@ static void comparer_signals()
 // stream on the pipe's read end.
 static FILE *start_kelvo()
 {
-  int fd = start_child_on_pipe(const_cast<char **>(kelvoargv), true, STDOUT_FILENO, comparer_signals,
-                               &kelvopid, perror_fatal);
+  int fd = start_child_on_pipe(const_cast<char **>(kelvoargv), true, STDOUT_FILENO,
+                               comparer_signals, &kelvopid, perror_fatal);
   FILE *listing = fdopen(fd, "r");
   if (!listing)
     perror_fatal("fdopen");

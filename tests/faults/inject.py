@@ -49,6 +49,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+sys.dont_write_bytecode = True
 
 import scenarios  # noqa: E402
 
@@ -321,8 +322,8 @@ class Session:
                 for errname in errnames:
                     label = name if errname == errnames[0] else name + "/" + errname
                     for k in sample(self.counts.get(name, 0), limit):
-                        jobs.append((label, k, ["-e", "trace=" + name, "-e", "inject=%s:error=%s:when=%d"
-                                                % (name, errname, k)], None))
+                        inject = "inject=%s:error=%s:when=%d" % (name, errname, k)
+                        jobs.append((label, k, ["-e", "trace=" + name, "-e", inject], None))
         if not wanted or "alloc" in wanted:
             for k in sample(self.allocations, limit):
                 jobs.append(("alloc", k, None, k))
