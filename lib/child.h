@@ -23,15 +23,15 @@ void report_child_failure(int status, int errnum, const char *program, int value
 [[noreturn]] void child_setup_failed(const char *name);
 
 // Starts argv[0] (searched along the executable path when search_path is
-// set and the name has no slash) as a child whose descriptor child_fd, 1 or 0, is one end of a new
-// pipe: with 1 the parent reads what the child writes, with 0 the child
-// reads what the parent writes.  Returns the parent's end (close-on-exec)
-// after the parent's copy of the child's end is closed.  *pid is set as
-// soon as the child exists, so a fatal path of the caller can stop it.
-// prepare, when not null, runs first in the child.  In the child, a
-// failure to put the pipe on child_fd ends it through child_setup_failed,
-// and a failed exec ends it at once with 127 (no such program) or 126.
-// The parent's failures ("pipe", "fork", "close") go to fail, which must
-// not return.
+// set and the name has no slash) as a child whose descriptor child_fd, 1
+// or 0, is one end of a new pipe: with 1 the parent reads what the child
+// writes, with 0 the child reads what the parent writes.  Returns the
+// parent's end (close-on-exec) after the parent's copy of the child's end
+// is closed.  *pid is set as soon as the child exists, so a fatal path of
+// the caller can stop it.  prepare, when not null, runs first in the
+// child.  In the child, a failure to put the pipe on child_fd ends it
+// through child_setup_failed, and a failed exec ends it at once with 127
+// (no such program) or 126.  The parent's failures ("pipe", "fork",
+// "close") go to fail, which must not return.
 int start_child_on_pipe(char *const argv[], bool search_path, int child_fd, void (*prepare)(),
                         pid_t *pid, void (*fail)(const char *name));
