@@ -118,7 +118,16 @@ SCENARIOS = [
     Scenario("kelvo.unified", ["kelvo", "-u", "a", "b"], PAIR),
     Scenario("kelvo.side_by_side", ["kelvo", "-y", "a", "b"], PAIR),
     Scenario("kelvo.ed_script", ["kelvo", "-e", "a", "b"], PAIR),
+    Scenario("kelvo.context_functions", ["kelvo", "-c", "-p", "a", "b"], PAIR),
+    Scenario("kelvo.ignore_matching", ["kelvo", "-I", "^line [0-9]*$", "-I", "appended", "a", "b"],
+             PAIR),
+    Scenario("kelvo.if_then_else", ["kelvo", "-D", "X", "a", "b"], PAIR),
     Scenario("kelvo.recursive", ["kelvo", "-r", "d1", "d2"], TREE),
+    Scenario("kelvo.recursive_brief", ["kelvo", "-rq", "d1", "d2"], TREE),
+    Scenario("kelvo.excluded", ["kelvo", "-r", "-x", "o*", "-x", "[s]ub", "d1", "d2"], TREE,
+             env={"LC_ALL": "C.UTF-8"}),
+    Scenario("kelvo.from_file", ["kelvo", "--from-file=a", "b", "d2/changed"],
+             dict(TREE, a=OLD, b=NEW)),
     Scenario("kelvo.recursive_links", ["kelvo", "-r", "--no-dereference", "d1", "d2"], TREE),
     Scenario("kelvo.large", ["kelvo", "@large1", "@large2"], shared=large_pair, timeout=60),
     Scenario("kelvo.paginated", ["kelvo", "-l", "a", "b"], PAIR, normalise=undated),
@@ -128,6 +137,7 @@ SCENARIOS = [
              {"a": lines(["old line %d" % i for i in range(4000)]),
               "b": lines(["new line %d" % i for i in range(4000)])}, normalise=undated),
     Scenario("kelvo.stdin", ["kelvo", "-", "b"], {"b": NEW}, stdin=OLD),
+    Scenario("kelvo3.listing", ["kelvo3", "mine", "older", "yours"], THREE),
     Scenario("kelvo3.ed_script", ["kelvo3", "-e", "mine", "older", "yours"], THREE),
     Scenario("kelvo3.merge", ["kelvo3", "-m", "mine", "older", "yours"], THREE),
     Scenario("kelvo3.merge_stdin", ["kelvo3", "-m", "-", "older", "yours"],
@@ -137,7 +147,11 @@ SCENARIOS = [
     Scenario("merjo.editor", ["merjo", "-o", "out", "a", "b"],
              dict(PAIR, editor=EDITOR), stdin=b"l\ner\nr\neb\nl\n",
              env={"EDITOR": "./editor"}),
+    Scenario("merjo.edit_commands", ["merjo", "-o", "out", "a", "b"],
+             dict(PAIR, editor=EDITOR), stdin=b"ed\ne\nel\ne1\ne2\n", env={"EDITOR": "./editor"}),
     Scenario("octra.bytes", ["octra", "a", "b"], PAIR),
+    Scenario("octra.skips", ["octra", "-l", "-i", "3:4", "-n", "200", "a", "b"], PAIR),
+    Scenario("octra.stdin", ["octra", "-", "b"], {"b": NEW}, stdin=OLD),
     Scenario("octra.mapped_list", ["octra", "-l", "@big1", "@big2"], shared=big_pair,
              timeout=60),
 ]
@@ -175,6 +189,13 @@ REPORTS = [
     # failed; it does not end kelvo by a broken pipe.
     Report("kelvo_pager_start", "kelvo.paginated_large", "dup2",
            r"kelvo: subsidiary program '.*' failed \(exit status 2\)"),
+    # Memory running out while a function-line pattern is compiled or
+    # searched is trouble, not a pattern to drop or a line that does not
+    # match (either would print another listing with status 1).
+    Report("kelvo_function_pattern_memory", "kelvo.context_functions", "alloc",
+           r"kelvo: memory exhausted"),
+    Report("kelvo_ignore_pattern_memory", "kelvo.ignore_matching", "alloc",
+           r"kelvo: memory exhausted"),
     # A temporary file that cannot be removed is named.
     Report("merjo_temporary_removal", "merjo.editor", "unlink",
            r"merjo: cannot remove temporary file '/\S+/tmp/merjo\w{6}': Input/output error"),

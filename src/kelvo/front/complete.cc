@@ -161,6 +161,16 @@ void complete_settings(char *const *words, int count)
   switch_string = option_list(words, count);
 }
 
+// Whether a compiler message says memory ran out: that is trouble like any
+// other exhaustion, not a pattern to drop, and a run without the pattern
+// would print another listing than the one asked for.
+static bool out_of_memory(const char *message)
+{
+  char text[256];
+  regerror(REG_ESPACE, nullptr, text, sizeof text);
+  return strcmp(message, text) == 0;
+}
+
 void add_regexp(regexp_list *list, const char *pattern)
 {
   // Compiled aside first, so that a bad pattern leaves the list and the
@@ -168,6 +178,8 @@ void add_regexp(regexp_list *list, const char *pattern)
   size_t plen = strlen(pattern);
   struct re_pattern_buffer fresh = {};
   if (const char *message = re_compile_pattern(pattern, plen, &fresh)) {
+    if (out_of_memory(message))
+      xalloc_die();
     error(0, 0, "%s: %s", pattern, message);
     regfree(&fresh);
     return;
@@ -207,8 +219,11 @@ void summarize_regexp_list(regexp_list *list)
   // A fresh buffer: compiling over the old one would lose its contents.
   struct re_pattern_buffer joined = {};
   joined.fastmap = fastmap;
-  if (const char *message = re_compile_pattern(list->pattern_text, list->text_length, &joined))
+  if (const char *message = re_compile_pattern(list->pattern_text, list->text_length, &joined)) {
+    if (out_of_memory(message))
+      xalloc_die();
     error(2, 0, "%s: %s", list->pattern_text, message);
+  }
   regfree(list->compiled);
   *list->compiled = joined;
 }

@@ -15,6 +15,7 @@
 
 #include "context.h"
 #include "output.h"
+#include "xalloc.h"
 
 lin find_function_last_search;
 lin find_function_last_match;
@@ -65,7 +66,11 @@ const char *find_function(const char *const *line_table, lin index)
     if (length && line[length - 1] == '\n')
       length--;
     int searched = length < INT_MAX ? static_cast<int>(length) : INT_MAX;
-    if (re_search(&function_regexp, line, searched, 0, searched, nullptr) >= 0) {
+    regoff_t at = re_search(&function_regexp, line, searched, 0, searched, nullptr);
+    // -2 is the matcher's own failure (out of memory), not "no match".
+    if (at < -1)
+      xalloc_die();
+    if (at >= 0) {
       find_function_last_match = i;
       return line;
     }

@@ -68,7 +68,11 @@ bool line_is_ignorable(const char *line, const char *limit)
     // its first INT_MAX bytes.
     size_t length = static_cast<size_t>(end - line);
     regoff_t len = length > INT_MAX ? INT_MAX : static_cast<regoff_t>(length);
-    if (re_search(&ignore_regexp, line, len, 0, len, nullptr) >= 0)
+    regoff_t at = re_search(&ignore_regexp, line, len, 0, len, nullptr);
+    // -2 is the matcher's own failure (out of memory), not "no match".
+    if (at < -1)
+      xalloc_die();
+    if (at >= 0)
       return true;
   }
   return false;
