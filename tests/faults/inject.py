@@ -16,7 +16,8 @@ process), or the program's own K-th allocation.  A run passes when it is
             standard error;
 and fails as crash (killed by a signal), hang (no end within the time
 limit), wrong (status 0 or 1 with other output or files), silent (status 2
-without the program's diagnostic), status (any other status), or leftover
+without the program's diagnostic, unless the failed call was the program's
+own write to standard error), status (any other status), or leftover
 (a file left in the run's own TMPDIR that no diagnostic names; after a
 failed wait, the child that was not waited for still runs and may write
 there after the program has ended, which is not held against it).
