@@ -144,6 +144,7 @@ char *append_quoted(char *out, const char *word)
 void complete_settings(char *const *words, int count)
 {
   choose_style();
+  choose_colors(parse.color, parse.palette);
   choose_time_format();
   apply_obsolete_context();
   if (tabsize == 0)
@@ -228,14 +229,30 @@ void summarize_regexp_list(regexp_list *list)
   *list->compiled = joined;
 }
 
+namespace
+{
+
+bool presentation_word(const char *word)
+{
+  for (const char *w : parse.presentation_words)
+    if (w == word)
+      return true;
+  return false;
+}
+
+} // namespace
+
 char *option_list(char *const *words, int count)
 {
   size_t length = 0;
   for (int i = 0; i < count; i++)
-    length += 1 + quoted_length(words[i]);
+    if (!presentation_word(words[i]))
+      length += 1 + quoted_length(words[i]);
   char *result = xcharalloc(length + 1);
   char *p = result;
   for (int i = 0; i < count; i++) {
+    if (presentation_word(words[i]))
+      continue;
     *p++ = ' ';
     p = append_quoted(p, words[i]);
   }

@@ -9,7 +9,10 @@
 
 #include <getopt.h>
 
+#include <vector>
+
 #include "kelvo.h"
+#include "output/color.h"
 #include "same_file.h"
 
 // Values the parser returns for the long-only options.
@@ -38,6 +41,8 @@ enum long_only_option {
   OLD_GROUP_FORMAT_OPTION,
   NEW_GROUP_FORMAT_OPTION,
   CHANGED_GROUP_FORMAT_OPTION,
+  COLOR_OPTION,
+  PALETTE_OPTION,
 };
 static_assert(CHANGED_GROUP_FORMAT_OPTION == 151);
 
@@ -69,6 +74,11 @@ struct parse_state {
   bool show_c_function;  // -p was seen
   const char *from_file;
   const char *to_file;
+  color_when color = color_when::never;
+  const char *palette = nullptr;
+  // The words of the colour options, left out of the option list of the
+  // listing headers: colour does not change what a listing says.
+  std::vector<const char *> presentation_words = {};
 };
 extern parse_state parse;
 
@@ -93,6 +103,8 @@ void complete_settings(char *const *words, int count);
 
 void add_regexp(regexp_list *list, const char *pattern);
 void summarize_regexp_list(regexp_list *list);
+// The option words, shell-quoted, each after a blank, without the words
+// of the colour options.
 char *option_list(char *const *words, int count);
 
 // The help text and the version text, on standard output.

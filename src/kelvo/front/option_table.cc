@@ -69,6 +69,15 @@ const kelvo_option kelvo_options[] = {
      N_("    --suppress-blank-empty    suppress space or tab before empty output lines")},
     {'l', false, "paginate", no, 'l',
      N_("-l, --paginate                pass output through 'pr' to paginate it")},
+    {0, false, "color", opt, COLOR_OPTION,
+     N_("    --color[=WHEN]            color the output: WHEN is 'never' (default),\n"
+        "                                'always', or 'auto' (bare --color: when the\n"
+        "                                output is a terminal)")},
+    {0, false, "palette", req, PALETTE_OPTION,
+     N_("    --palette=PALETTE         colors KEY=SGR:..., overriding TESSARY_COLORS\n"
+        "                                KEYs: hd header, hk hunk, de deleted, ad added,\n"
+        "                                ch changed, cx context, fn function, dw and aw\n"
+        "                                changed words (old, new), gu gutter")},
     {0, false, nullptr, 0, 0, ""},
     {'r', false, "recursive", no, 'r',
      N_("-r, --recursive                 recursively compare any subdirectories found")},

@@ -316,6 +316,19 @@ void handle_option(int c, const char *arg)
     specify_value(&group_format[c - UNCHANGED_GROUP_FORMAT_OPTION], arg,
                   group_format_option[c - UNCHANGED_GROUP_FORMAT_OPTION]);
     break;
+  case COLOR_OPTION:
+    if (!arg || strcmp(arg, "auto") == 0)
+      parse.color = color_when::automatic;
+    else if (strcmp(arg, "always") == 0)
+      parse.color = color_when::always;
+    else if (strcmp(arg, "never") == 0)
+      parse.color = color_when::never;
+    else
+      try_help(N_("invalid argument '%s' for '--color'"), arg);
+    break;
+  case PALETTE_OPTION:
+    parse.palette = arg;
+    break;
   default:
     try_help(nullptr, nullptr);
   }
@@ -342,6 +355,13 @@ int parse_options(int argc, char **argv)
   for (int c; (c = getopt_long(argc, argv, shorts, longs, nullptr)) != -1;) {
     handle_option(c, optarg);
     parse.prev_option = c;
+    if (c == COLOR_OPTION || c == PALETTE_OPTION) {
+      // The option's words are the last one read and, for a separate
+      // argument, the one before.
+      parse.presentation_words.push_back(argv[optind - 1]);
+      if (optarg && optarg == argv[optind - 1] && optind >= 2)
+        parse.presentation_words.push_back(argv[optind - 2]);
+    }
   }
   return optind;
 }

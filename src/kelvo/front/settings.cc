@@ -77,5 +77,6 @@ void reset_settings()
     f = nullptr;
   no_kelvo_means_no_output = files_can_be_treated_as_binary = false;
   parse = {-1, -1, false, false, nullptr, nullptr};
+  reset_colors();
   optind = 0; // the parser starts afresh on the next command line
 }

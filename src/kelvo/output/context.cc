@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "color.h"
 #include "context.h"
 #include "output.h"
 #include "xalloc.h"
@@ -113,6 +114,36 @@ bool extend_hunk(edit_run *hunk, hunk_view *v)
   return true;
 }
 
+// The pair of a line of a run: the line of the other side at the same
+// place in the run, when the run has one.
+bool pair_in_run(const edit_run *run, int side, lin i, line_pair *pair)
+{
+  lin k = i - (side == 0 ? run->old_line : run->new_line);
+  if (k >= (side == 0 ? run->insert_count : run->delete_count))
+    return false;
+  lin old_index = side == 0 ? i : run->old_line + k;
+  lin new_index = side == 0 ? run->new_line + k : i;
+  *pair = {&files[0].line_starts[old_index], &files[1].line_starts[new_index], side};
+  return true;
+}
+
+// One line of a context listing in colour: its key follows its mark, and
+// a "!" line pairs with the line at the same place on the other side.
+void color_context_line(const edit_run *run, int side, lin i, const char *flag)
+{
+  line_pair pair;
+  const line_pair *paired = nullptr;
+  color_key key = color_context;
+  if (*flag == '!') {
+    key = color_changed;
+    if (pair_in_run(run, side, i, &pair))
+      paired = &pair;
+  } else if (*flag != ' ') {
+    key = side == 0 ? color_deleted : color_added;
+  }
+  color_1_line(flag, &files[side].line_starts[i], key, paired);
+}
+
 // The context-style lines of one side: '!' inside a run that both deletes
 // and inserts, `only_mark` inside a run that touches this side alone, a
 // blank elsewhere.
@@ -130,7 +161,10 @@ void print_context_side(edit_run *hunk, int side, lin first, lin last, const cha
     const char *flag = " ";
     if (run && (side == 0 ? run->old_line : run->new_line) <= i)
       flag = run->insert_count && run->delete_count ? "!" : only_mark;
-    print_1_line(flag, &table[i]);
+    if (color_output)
+      color_context_line(run, side, i, flag);
+    else
+      print_1_line(flag, &table[i]);
   }
 }
 
@@ -141,10 +175,20 @@ bool wants_separator(const char *line)
   return !(suppress_blank_empty && *line == '\n');
 }
 
+// A unified line after its mark, plain or in colour.
+void print_unified_line(color_key key, const char *const *line, const line_pair *pair)
+{
+  if (color_output)
+    color_1_line(nullptr, line, key, pair);
+  else
+    print_1_line(nullptr, line);
+}
+
 } // namespace
 
 void print_context_function(FILE *stream, const char *line)
 {
+  color_start(color_function);
   putc(' ', stream);
   const char *p = line;
   while (*p != '\n' && is_function_space(*p))
@@ -155,6 +199,7 @@ void print_context_function(FILE *stream, const char *line)
   while (end > p && is_function_space(end[-1]))
     end--;
   fwrite(p, 1, static_cast<size_t>(end - p), stream);
+  color_stop();
 }
 
 void print_context_number_range(const input_file *file, lin a, lin b)
@@ -185,17 +230,26 @@ void pr_context_hunk(edit_run *hunk)
   if (!extend_hunk(hunk, &v))
     return;
   begin_output();
+  color_start(color_hunk);
   fputs("***************", outfile);
+  color_stop();
   if (v.function)
     print_context_function(outfile, v.function);
-  fputs("\n*** ", outfile);
+  putc('\n', outfile);
+  color_start(color_hunk);
+  fputs("*** ", outfile);
   print_context_number_range(&files[0], v.first0, v.last0);
-  fputs(" ****\n", outfile);
+  fputs(" ****", outfile);
+  color_stop();
+  putc('\n', outfile);
   if (v.changes & old_class)
     print_context_side(hunk, 0, v.first0, v.last0, "-");
+  color_start(color_hunk);
   fputs("--- ", outfile);
   print_context_number_range(&files[1], v.first1, v.last1);
-  fputs(" ----\n", outfile);
+  fputs(" ----", outfile);
+  color_stop();
+  putc('\n', outfile);
   if (v.changes & new_class)
     print_context_side(hunk, 1, v.first1, v.last1, "+");
 }
@@ -207,11 +261,13 @@ void pr_unikelvo_hunk(edit_run *hunk)
     return;
   begin_output();
   FILE *out = outfile;
+  color_start(color_hunk);
   fputs("@@ -", out);
   print_unikelvo_number_range(&files[0], v.first0, v.last0);
   fputs(" +", out);
   print_unikelvo_number_range(&files[1], v.first1, v.last1);
   fputs(" @@", out);
+  color_stop();
   if (v.function)
     print_context_function(out, v.function);
   putc('\n', out);
@@ -224,24 +280,31 @@ void pr_unikelvo_hunk(edit_run *hunk)
   while (i <= v.last0 || j <= v.last1) {
     if (!run || i < run->old_line) {
       // Unchanged lines are shown in their old-file form.
+      color_start(color_context);
       if (wants_separator(old_table[i]))
         putc(separator, out);
-      print_1_line(nullptr, &old_table[i]);
+      print_unified_line(color_context, &old_table[i], nullptr);
       i++;
       j++;
       continue;
     }
     for (lin k = 0; k < run->delete_count; k++, i++) {
+      color_start(color_deleted);
       putc('-', out);
       if (initial_tab && wants_separator(old_table[i]))
         putc('\t', out);
-      print_1_line(nullptr, &old_table[i]);
+      line_pair pair;
+      print_unified_line(color_deleted, &old_table[i],
+                         color_output && pair_in_run(run, 0, i, &pair) ? &pair : nullptr);
     }
     for (lin k = 0; k < run->insert_count; k++, j++) {
+      color_start(color_added);
       putc('+', out);
       if (initial_tab && wants_separator(new_table[j]))
         putc('\t', out);
-      print_1_line(nullptr, &new_table[j]);
+      line_pair pair;
+      print_unified_line(color_added, &new_table[j],
+                         color_output && pair_in_run(run, 1, j, &pair) ? &pair : nullptr);
     }
     run = run->next;
   }

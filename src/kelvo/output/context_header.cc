@@ -8,6 +8,7 @@
 #include <cinttypes>
 #include <ctime>
 
+#include "color.h"
 #include "context.h"
 #include "output.h"
 #include "time_format.h"
@@ -15,8 +16,11 @@
 void print_context_label(const char *mark, const input_file *file, const char *name,
                          const char *label)
 {
+  color_start(color_header);
   if (label) {
-    fprintf(outfile, "%s %s\n", mark, label);
+    fprintf(outfile, "%s %s", mark, label);
+    color_stop();
+    putc('\n', outfile);
     return;
   }
   char stamp[43];
@@ -26,7 +30,9 @@ void print_context_label(const char *mark, const input_file *file, const char *n
   if (!(localtime_r(&seconds, &local) &&
         nstrftime(stamp, sizeof stamp, time_format, &local, nanoseconds)))
     snprintf(stamp, sizeof stamp, "%" PRId64 ".%.9d", static_cast<int64_t>(seconds), nanoseconds);
-  fprintf(outfile, "%s %s\t%s\n", mark, name, stamp);
+  fprintf(outfile, "%s %s\t%s", mark, name, stamp);
+  color_stop();
+  putc('\n', outfile);
 }
 
 void print_context_header(input_file inf[2], const char *const names[2], bool unified)

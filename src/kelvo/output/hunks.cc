@@ -154,21 +154,25 @@ void put_flag(const char *flag_format, const char *line_flag)
 
 } // namespace
 
+const char *print_1_line_flag(const char *line_flag, const char *base)
+{
+  if (!line_flag || !*line_flag)
+    return nullptr;
+  const char *flag_format = initial_tab ? "%s\t" : "%s ";
+  if (suppress_blank_empty && *base == '\n') {
+    // An empty line gets the flag alone, without a leading blank.
+    fputs_unlocked(line_flag + (*line_flag == ' '), outfile);
+  } else {
+    put_flag(flag_format, line_flag);
+  }
+  return flag_format;
+}
+
 void print_1_line(const char *line_flag, const char *const *line)
 {
   const char *base = line[0];
   const char *limit = line[1];
-  const char *flag_format = nullptr;
-
-  if (line_flag && *line_flag) {
-    flag_format = initial_tab ? "%s\t" : "%s ";
-    if (suppress_blank_empty && *base == '\n') {
-      // An empty line gets the flag alone, without a leading blank.
-      fputs_unlocked(line_flag + (*line_flag == ' '), outfile);
-    } else {
-      put_flag(flag_format, line_flag);
-    }
-  }
+  const char *flag_format = print_1_line_flag(line_flag, base);
 
   output_1_line(base, limit, flag_format, line_flag);
 
@@ -176,16 +180,15 @@ void print_1_line(const char *line_flag, const char *const *line)
     fprintf(outfile, "\n\\ %s\n", _("No newline at end of file"));
 }
 
-void output_1_line(const char *start, const char *end, const char *flag_format,
-                   const char *line_flag)
+lin output_line_part(const char *start, const char *end, const char *line_end,
+                     const char *flag_format, const char *line_flag, lin column)
 {
   if (!expand_tabs) {
     fwrite_unlocked(start, 1, static_cast<size_t>(end - start), outfile);
-    return;
+    return column;
   }
 
   FILE *out = outfile;
-  lin column = 0;
   for (const char *p = start; p < end; p++) {
     unsigned char c = static_cast<unsigned char>(*p);
     switch (c) {
@@ -198,7 +201,7 @@ void output_1_line(const char *start, const char *end, const char *flag_format,
     }
     case '\r':
       putc_unlocked(c, out);
-      if (flag_format && p + 1 < end && p[1] != '\n')
+      if (flag_format && p + 1 < line_end && p[1] != '\n')
         put_flag(flag_format, line_flag);
       column = 0;
       break;
@@ -214,6 +217,13 @@ void output_1_line(const char *start, const char *end, const char *flag_format,
       break;
     }
   }
+  return column;
+}
+
+void output_1_line(const char *start, const char *end, const char *flag_format,
+                   const char *line_flag)
+{
+  output_line_part(start, end, end, flag_format, line_flag, 0);
 }
 
 char *concat(const char *a, const char *b, const char *c)

@@ -7,7 +7,41 @@
 // each after "> ".  A line without its final newline is ended and
 // followed by the "\ No newline at end of file" marker line.  A hunk
 // whose changed lines are all ignorable (-B, -I) is left out.
+#include "output/color.h"
 #include "output/output.h"
+
+namespace
+{
+
+// The coloured form of the hunk's lines; in a change, the old and the
+// new lines pair up in order for the emphasis of their changed words.
+void color_normal_lines(hunk_class changes, lin first0, lin last0, lin first1, lin last1)
+{
+  const char *const *old_lines = files[0].line_starts;
+  const char *const *new_lines = files[1].line_starts;
+  if (changes & old_class)
+    for (lin i = first0; i <= last0; i++) {
+      lin partner = first1 + (i - first0);
+      bool paired = changes == changed_class && partner <= last1;
+      line_pair pair = {&old_lines[i], paired ? &new_lines[partner] : nullptr, 0};
+      color_1_line("<", &old_lines[i], color_deleted, paired ? &pair : nullptr);
+    }
+  if (changes == changed_class) {
+    color_start(color_hunk);
+    fputs("---", outfile);
+    color_stop();
+    putc('\n', outfile);
+  }
+  if (changes & new_class)
+    for (lin i = first1; i <= last1; i++) {
+      lin partner = first0 + (i - first1);
+      bool paired = changes == changed_class && partner <= last0;
+      line_pair pair = {paired ? &old_lines[partner] : nullptr, &new_lines[i], 1};
+      color_1_line(">", &new_lines[i], color_added, paired ? &pair : nullptr);
+    }
+}
+
+} // namespace
 
 void print_normal_hunk(edit_run *hunk)
 {
@@ -18,10 +52,17 @@ void print_normal_hunk(edit_run *hunk)
 
   begin_output();
 
+  color_start(color_hunk);
   print_number_range(',', &files[0], first0, last0);
   putc(change_letter[changes], outfile);
   print_number_range(',', &files[1], first1, last1);
+  color_stop();
   putc('\n', outfile);
+
+  if (color_output) {
+    color_normal_lines(changes, first0, last0, first1, last1);
+    return;
+  }
 
   if (changes & old_class)
     for (lin i = first0; i <= last0; i++)

@@ -29,6 +29,14 @@ void print_number_range(char separator, const input_file *file, lin a, lin b);
 void print_1_line(const char *line_flag, const char *const *line);
 void output_1_line(const char *start, const char *end, const char *flag_format,
                    const char *line_flag);
+// The two halves of print_1_line for writers that cut a line into parts:
+// the flag (returns the format that output_line_part repeats after a
+// carriage return, null for none), and the text from start to end of a
+// line that ends at line_end, from the given output column under tab
+// expansion; returns the column reached.
+const char *print_1_line_flag(const char *line_flag, const char *base);
+lin output_line_part(const char *start, const char *end, const char *line_end,
+                     const char *flag_format, const char *line_flag, lin column);
 
 // ------------------------------------------------------------ the sink
 

@@ -23,6 +23,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "color.h"
 #include "output.h"
 #include "side.h"
 
@@ -175,7 +176,32 @@ lin tab_from_to(lin from, lin to)
   return to;
 }
 
-lin print_half_line(const char *const *line, lin indent, lin bound)
+namespace
+{
+
+// The colour changes along a column's text: from the byte at next on,
+// the colour is that of the following segment.  The plain column has none.
+struct paint_cursor {
+  const paint_segment *segment;
+  const paint_segment *end;
+  const char *base;
+  const char *next; // the end of the current segment
+
+  void advance(const char *p)
+  {
+    while (segment != end && p >= next) {
+      if (++segment == end)
+        return;
+      color_start_slow(segment->key);
+      next = base + segment->end;
+    }
+  }
+};
+
+// One column of a row; with painted, the cursor colours it segment by
+// segment (a segment ends only between characters).
+template <bool painted>
+lin half_line(const char *const *line, lin indent, lin bound, paint_cursor *paint)
 {
   FILE *out = outfile;
   lin in_position = 0;
@@ -185,10 +211,17 @@ lin print_half_line(const char *const *line, lin indent, lin bound)
   mbstate_t state{};
 
   while (p < limit) {
+    if constexpr (painted)
+      if (p >= paint->next)
+        paint->advance(p);
     unsigned char c = static_cast<unsigned char>(*p);
     if (plain_bytes.plain[c]) {
       const char *run = p;
-      p = plain_run_end(p + 1, limit);
+      const char *stop = limit;
+      if constexpr (painted)
+        if (paint->segment != paint->end && paint->next < limit)
+          stop = paint->next;
+      p = plain_run_end(p + 1, stop);
       lin length = p - run;
       if (in_position < bound) {
         lin written = length < bound - in_position ? length : bound - in_position;
@@ -273,6 +306,28 @@ lin print_half_line(const char *const *line, lin indent, lin bound)
   return out_position;
 }
 
+} // namespace
+
+lin print_half_line(const char *const *line, lin indent, lin bound)
+{
+  return half_line<false>(line, indent, bound, nullptr);
+}
+
+// A column in colour: key, with the emphasis of pair when there is one.
+static lin print_painted_half_line(const char *const *line, lin indent, lin bound, color_key key,
+                                   const line_pair *pair)
+{
+  size_t count;
+  const paint_segment *segments = paint_line(line, key, pair, &count);
+  if (segments[0].end == 0)
+    return half_line<false>(line, indent, bound, nullptr);
+  paint_cursor paint = {segments, segments + count, line[0], line[0] + segments[0].end};
+  color_start_slow(segments[0].key);
+  lin column = half_line<true>(line, indent, bound, &paint);
+  color_stop_slow();
+  return column;
+}
+
 // The common row of two equal lines of plain bytes, the bulk of most
 // listings: both columns show the same bytes, so the line is scanned once.
 // Returns false, writing nothing, for any other pair.
@@ -323,6 +378,32 @@ static bool print_plain_common_row(const char *const *left, const char *const *r
   return true;
 }
 
+// The colours of a row's columns by its mark.
+static color_key column_key(char mark, int side)
+{
+  switch (mark) {
+  case '|':
+    return color_changed;
+  case '<':
+  case '>':
+    return side == 0 ? color_deleted : color_added;
+  default:
+    return color_context;
+  }
+}
+
+// One column of a row, in colour when colour is on; a changed row pairs
+// its two lines for the emphasis of their changed words.
+static lin print_column(const char *const *line, lin indent, char mark, int side,
+                        const char *const *left, const char *const *right)
+{
+  if (!color_output)
+    return print_half_line(line, indent, merjo_half_width);
+  line_pair pair = {left, right, side};
+  return print_painted_half_line(line, indent, merjo_half_width, column_key(mark, side),
+                                 mark == '|' ? &pair : nullptr);
+}
+
 void print_1merjo_line(const char *const *left, char mark, const char *const *right)
 {
   FILE *out = outfile;
@@ -332,22 +413,26 @@ void print_1merjo_line(const char *const *left, char mark, const char *const *ri
   bool right_newline = right && ends_with_newline(right);
   lin col = 0;
 
-  if (mark == ' ' && left && right && print_plain_common_row(left, right))
+  if (mark == ' ' && left && right && (!color_output || !color_is_set(color_context)) &&
+      print_plain_common_row(left, right))
     return;
 
+  char shown_mark = mark;
   if (left)
-    col = print_half_line(left, 0, half_width);
+    col = print_column(left, 0, mark, 0, left, right);
 
   if (mark != ' ') {
     col = tab_from_to(col, (half_width + column2 - 1) / 2) + 1;
     if (mark == '|' && left_newline != right_newline)
-      mark = left_newline ? '/' : '\\';
-    putc_unlocked(mark, out);
+      shown_mark = left_newline ? '/' : '\\';
+    color_start(color_gutter);
+    putc_unlocked(shown_mark, out);
+    color_stop();
   }
 
   if (right && **right != '\n') {
     tab_from_to(col, column2);
-    print_half_line(right, column2, half_width);
+    print_column(right, column2, mark, 1, left, right);
   }
 
   if (left_newline || right_newline)

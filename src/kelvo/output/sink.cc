@@ -20,6 +20,7 @@
 #include "child.h"
 #include "config.h"
 #include "i18n.h"
+#include "output/color.h"
 #include "output/output.h"
 #include "xalloc.h"
 
@@ -170,8 +171,12 @@ void begin_output()
     open_pager(header);
   } else {
     outfile = stdout;
-    if (currently_recursive)
-      fprintf(outfile, "%s\n", header);
+    if (currently_recursive) {
+      color_start(color_header);
+      fputs(header, outfile);
+      color_stop();
+      putc('\n', outfile);
+    }
   }
   free(header);
 

@@ -1,0 +1,223 @@
+// Colour of the listings: the palette, the --color choice, the writing of
+// coloured stretches, and the painting of a line with its changed words.
+//
+// People read coloured listings at a terminal (or through "less -R");
+// programs never do, so the ed-style scripts and the if-then-else output
+// stay plain whatever --color says.  A stretch opens with "ESC [ SGR m"
+// and closes with "ESC [ m" before the newline of its line; a key whose
+// SGR text is empty writes nothing at all.  Stripping every sequence from
+// a coloured listing gives the plain listing byte for byte.
+//
+// Palette keys: hd file headers, hk hunk headers and ranges, de deleted
+// lines, ad added lines, ch changed lines, cx unchanged lines, fn the
+// function text of a hunk header, dw and aw the changed words of an old
+// and of a new line, gu side-by-side gutter marks.  An SGR value is
+// digits and semicolons, at most sgr_limit bytes.
+//
+// Cost: nothing while colour is off (one flag test per line at most).
+// When on, a changed line that pairs with another is compared word by
+// word once per pair (word_diff.cc; both sides reuse the result).
+#include "color.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
+
+#include "i18n.h"
+#include "output.h"
+#include "word_diff.h"
+
+bool color_output;
+
+namespace
+{
+
+constexpr size_t sgr_limit = 32;
+
+const char *const key_names[color_key_count] = {"hd", "hk", "de", "ad", "ch",
+                                                "cx", "fn", "dw", "aw", "gu"};
+const char *const default_sgr[color_key_count] = {"1", "36", "31", "32", "33",
+                                                  "", "35", "1;7;31", "1;7;32", "1;34"};
+
+// The start sequence of each key, empty for none.
+char starts[color_key_count][sgr_limit + 4];
+
+// The key whose stretch is open on the current output line, or -1.
+int open_key = -1;
+
+void set_key(int key, const char *sgr, size_t length)
+{
+  if (length == 0)
+    starts[key][0] = '\0';
+  else
+    snprintf(starts[key], sizeof starts[key], "\33[%.*sm", int(length), sgr);
+}
+
+void load_defaults()
+{
+  for (int k = 0; k < color_key_count; k++)
+    set_key(k, default_sgr[k], strlen(default_sgr[k]));
+}
+
+// One "key=SGR" entry; anything else is skipped.
+void apply_entry(const char *entry, size_t length)
+{
+  const char *eq = static_cast<const char *>(memchr(entry, '=', length));
+  if (!eq)
+    return;
+  size_t name_length = size_t(eq - entry);
+  const char *value = eq + 1;
+  size_t value_length = length - name_length - 1;
+  if (value_length > sgr_limit || strspn(value, "0123456789;") < value_length)
+    return;
+  for (int k = 0; k < color_key_count; k++)
+    if (strlen(key_names[k]) == name_length && memcmp(key_names[k], entry, name_length) == 0)
+      set_key(k, value, value_length);
+}
+
+bool stdout_wants_color()
+{
+  const char *term = getenv("TERM");
+  const char *no_color = getenv("NO_COLOR");
+  return isatty(STDOUT_FILENO) && term && *term && strcmp(term, "dumb") != 0 &&
+         !(no_color && *no_color);
+}
+
+// The last pair compared, kept because both of its lines are painted.
+struct pair_cache {
+  const char *old_text = nullptr;
+  const char *new_text = nullptr;
+  size_t old_length = 0, new_length = 0;
+  bool emphasis = false;
+  std::vector<word_range> ranges[2];
+};
+thread_local pair_cache last_pair;
+thread_local std::vector<paint_segment> segments;
+
+size_t text_length(const char *const *line)
+{
+  size_t length = size_t(line[1] - line[0]);
+  return length && line[1][-1] == '\n' ? length - 1 : length;
+}
+
+const pair_cache &compare_pair(const line_pair &pair)
+{
+  pair_cache &c = last_pair;
+  const char *o = pair.old_line[0], *n = pair.new_line[0];
+  size_t ol = text_length(pair.old_line), nl = text_length(pair.new_line);
+  if (c.old_text != o || c.new_text != n || c.old_length != ol || c.new_length != nl) {
+    c.old_text = o, c.new_text = n, c.old_length = ol, c.new_length = nl;
+    c.emphasis = diff_words({o, ol}, {n, nl}, &c.ranges[0], &c.ranges[1]);
+  }
+  return c;
+}
+
+} // namespace
+
+void apply_palette(const char *text)
+{
+  while (*text) {
+    size_t length = strcspn(text, ":");
+    apply_entry(text, length);
+    text += length;
+    if (*text == ':')
+      text++;
+  }
+}
+
+void reset_colors()
+{
+  color_output = false;
+  open_key = -1;
+  load_defaults();
+  last_pair = pair_cache{};
+}
+
+void choose_colors(color_when when, const char *palette)
+{
+  reset_colors();
+  bool listing_for_people = output_style == style_normal || output_style == style_context ||
+                            output_style == style_unified || output_style == style_side_by_side;
+  color_output = listing_for_people && (when == color_when::always ||
+                                        (when == color_when::automatic && stdout_wants_color()));
+  if (!color_output)
+    return;
+  if (const char *variable = getenv("TESSARY_COLORS"))
+    apply_palette(variable);
+  if (palette)
+    apply_palette(palette);
+}
+
+bool color_is_set(color_key key)
+{
+  return starts[key][0] != '\0';
+}
+
+void color_start_slow(color_key key)
+{
+  if (open_key == key)
+    return;
+  if (open_key >= 0)
+    fputs_unlocked("\33[m", outfile);
+  open_key = -1;
+  if (starts[key][0]) {
+    fputs_unlocked(starts[key], outfile);
+    open_key = key;
+  }
+}
+
+void color_stop_slow()
+{
+  if (open_key >= 0)
+    fputs_unlocked("\33[m", outfile);
+  open_key = -1;
+}
+
+const paint_segment *paint_line(const char *const *line, color_key key, const line_pair *pair,
+                                size_t *count)
+{
+  std::vector<paint_segment> &s = segments;
+  s.clear();
+  size_t length = text_length(line);
+  if (pair) {
+    const pair_cache &c = compare_pair(*pair);
+    if (c.emphasis) {
+      color_key strong = pair->side == 0 ? color_deleted_word : color_added_word;
+      for (const word_range &r : c.ranges[pair->side]) {
+        if (r.begin > 0 && (s.empty() || s.back().end < r.begin))
+          s.push_back({r.begin, key});
+        s.push_back({r.end, strong});
+      }
+    }
+  }
+  if (s.empty() || s.back().end < length)
+    s.push_back({length, key});
+  *count = s.size();
+  return s.data();
+}
+
+void color_1_line(const char *line_flag, const char *const *line, color_key key,
+                  const line_pair *pair)
+{
+  const char *base = line[0];
+  const char *limit = line[1];
+  bool newline = limit > base && limit[-1] == '\n';
+  color_start_slow(key);
+  const char *flag_format = print_1_line_flag(line_flag, base);
+  size_t count;
+  const paint_segment *seg = paint_line(line, key, pair, &count);
+  const char *p = base;
+  lin column = 0;
+  for (size_t k = 0; k < count; k++) {
+    color_start_slow(seg[k].key);
+    const char *end = base + seg[k].end;
+    column = output_line_part(p, end, limit, flag_format, line_flag, column);
+    p = end;
+  }
+  color_stop_slow();
+  if (newline)
+    putc_unlocked('\n', outfile);
+  else if ((!line_flag || *line_flag) && limit > base)
+    fprintf(outfile, "\n\\ %s\n", _("No newline at end of file"));
+}
