@@ -10,6 +10,8 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 #include <getopt.h>
 #include <string>
 #include <vector>
@@ -30,6 +32,7 @@ namespace
 
 size_t kelvoargc;
 size_t kelvoarg_alloc;
+bool color_on; // the last --color asks for colour
 
 enum class effect {
   none,          // an empty help row
@@ -39,12 +42,20 @@ enum class effect {
   set_suppress,
   set_left_column, // adds pass_text and remembers -l
   set_program,
+  set_color, // decides --color here: the display is merjo's output
   help,
   version,
 };
 
 // Values of the long options that have no letter.
-enum { KELVO_PROGRAM_OPTION = CHAR_MAX + 1, STRIP_TRAILING_CR_OPTION, TABSIZE_OPTION, HELP_OPTION };
+enum {
+  KELVO_PROGRAM_OPTION = CHAR_MAX + 1,
+  STRIP_TRAILING_CR_OPTION,
+  TABSIZE_OPTION,
+  HELP_OPTION,
+  COLOR_OPTION,
+  PALETTE_OPTION,
+};
 
 struct option_row {
   const char *long_name;
@@ -93,6 +104,13 @@ const option_row option_table[] = {
      N_("-t, --expand-tabs            expand tabs to spaces in output")},
     {"tabsize", TABSIZE_OPTION, required_argument, effect::pass_with_arg, "--tabsize",
      N_("    --tabsize=NUM            tab stops at every NUM (default 8) print columns")},
+    {"color", COLOR_OPTION, optional_argument, effect::set_color, nullptr,
+     N_("    --color[=WHEN]           color the output: WHEN is 'never' (default),\n"
+        "                                 'always', or 'auto' (bare --color: when the\n"
+        "                                 output is a terminal)")},
+    {"palette", PALETTE_OPTION, required_argument, effect::pass_with_arg, "--palette",
+     N_("    --palette=PALETTE        colors KEY=SGR:..., overriding TESSARY_COLORS\n"
+        "                                 (the KEYs of 'kelvo --help')")},
     {nullptr, 0, 0, effect::none, nullptr, ""},
     {"minimal", 'd', no_argument, effect::pass, "-d",
      N_("-d, --minimal                try hard to find a smaller set of changes")},
@@ -115,6 +133,26 @@ const option_row *find_row(int value)
     if (row.what != effect::none && row.value == value)
       return &row;
   return nullptr;
+}
+
+// The comparer writes into a pipe under -o, so "auto" is decided here,
+// on merjo's own output, and the comparer is told "always" or nothing.
+void set_color(const char *when)
+{
+  bool on;
+  if (!when || strcmp(when, "auto") == 0) {
+    const char *term = getenv("TERM");
+    const char *no_color = getenv("NO_COLOR");
+    on = isatty(STDOUT_FILENO) && term && *term && strcmp(term, "dumb") != 0 &&
+         !(no_color && *no_color);
+  } else if (strcmp(when, "always") == 0) {
+    on = true;
+  } else if (strcmp(when, "never") == 0) {
+    on = false;
+  } else {
+    try_help(N_("invalid argument '%s' for '--color'"), when);
+  }
+  color_on = on;
 }
 
 } // namespace
@@ -212,6 +250,9 @@ int parse_options(int argc, char **argv)
     case effect::set_program:
       kelvoargv[0] = optarg;
       break;
+    case effect::set_color:
+      set_color(optarg);
+      break;
     case effect::help:
       usage_and_exit();
     case effect::version:
@@ -222,5 +263,7 @@ int parse_options(int argc, char **argv)
       break;
     }
   }
+  if (color_on)
+    kelvoarg("--color=always");
   return optind;
 }

@@ -138,6 +138,13 @@ class Context:
         """Runs one program; returns (status, stdout, stderr).  A death by
         signal gives a negative status, as subprocess reports it."""
         args = list(args)
+        # Extra option words for every direct run of kelvo, to prove that
+        # an option (say --color=never) leaves every listing unchanged.
+        extra = os.environ.get("TESSARY_E2E_KELVO_OPTIONS")
+        # A run without any further word is left alone: its message names
+        # the last word typed.
+        if extra and len(args) > 1 and os.path.basename(args[0]) == "kelvo":
+            args[1:1] = extra.split()
         executable = None
         if args[0] in PROGRAMS:
             executable = os.path.join(self.bindir, args[0])

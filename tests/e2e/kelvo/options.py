@@ -34,6 +34,13 @@ ROWS = [
     "    --tabsize=NUM             tab stops every NUM (default 8) print columns",
     "    --suppress-blank-empty    suppress space or tab before empty output lines",
     "-l, --paginate                pass output through 'pr' to paginate it",
+    "    --color[=WHEN]            color the output: WHEN is 'never' (default),\n"
+    "                                'always', or 'auto' (bare --color: when the\n"
+    "                                output is a terminal)",
+    "    --palette=PALETTE         colors KEY=SGR:..., overriding TESSARY_COLORS\n"
+    "                                KEYs: hd header, hk hunk, de deleted, ad added,\n"
+    "                                ch changed, cx context, fn function, dw and aw\n"
+    "                                changed words (old, new), gu gutter",
     "",
     "-r, --recursive                 recursively compare any subdirectories found",
     "    --no-dereference            don't follow symbolic links",

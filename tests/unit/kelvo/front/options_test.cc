@@ -368,6 +368,8 @@ TEST(OptionTable, FeedsTheParser)
       {"old-group-format", required_argument, 149},
       {"new-group-format", required_argument, 150},
       {"changed-group-format", required_argument, 151},
+      {"color", optional_argument, 152},
+      {"palette", required_argument, 153},
       {"context", optional_argument, 'C'},
       {"unified", optional_argument, 'U'},
       {"label", required_argument, 'L'},
@@ -380,7 +382,7 @@ TEST(OptionTable, FeedsTheParser)
   size_t count = 0;
   for (const struct option *o = long_option_array(); o->name; o++)
     count++;
-  EXPECT_EQ(count, 57u);
+  EXPECT_EQ(count, 59u);
   for (auto &r : rows) {
     const struct option *o = long_option_array();
     while (o->name && strcmp(o->name, r.name) != 0)
