@@ -4,6 +4,7 @@ of changed words, --palette and TESSARY_COLORS, the styles that stay plain,
 the pager, and two whole-suite checks: every kelvo table gives the same
 results with --color=never, and stripping the sequences from a coloured
 listing of generated pairs gives the plain listing."""
+import importlib
 import os
 import pty
 import random
@@ -275,26 +276,33 @@ def check_header_leaves_out_colour_words(ctx):
 
 # ----------------------------------------------------- the whole suite
 
-def check_every_table_with_never(ctx):
-    """Every other kelvo table again, with --color=never added to each run
-    of kelvo: the option must change no byte and no status.  The sanitizer
-    tree runs the tables once (the plain path is the same code)."""
-    if os.environ.get("TESSARY_SANITIZED", "").upper() in ("ON", "1", "TRUE"):
-        return
-    import harness
-    import run
-    failures = []
-    os.environ["TESSARY_E2E_KELVO_OPTIONS"] = "--color=never"
-    try:
-        for name, row in run.tables():
-            if not name.startswith("kelvo.") or name.startswith("kelvo.color."):
-                continue
-            ok, report = harness.run_case(row, ctx.bindir)
-            if not ok:
-                failures.append("FAIL %s\n%s" % (name, report))
-    finally:
-        del os.environ["TESSARY_E2E_KELVO_OPTIONS"]
-    assert not failures, "".join(failures)[:6000]
+def table_with_option(table, option="--color=never", everywhere=False):
+    """The rows of another kelvo table again, with --color=never added to
+    each run of kelvo: the option must change no byte and no status.  One
+    row per table, so the tables run in parallel.  The sanitizer tree runs
+    the tables once (the plain path is the same code)."""
+    def check(ctx):
+        if not everywhere and os.environ.get("TESSARY_SANITIZED", "").upper() in ("ON", "1",
+                                                                                  "TRUE"):
+            return
+        import harness
+        module = importlib.import_module("kelvo." + table)
+        failures = []
+        os.environ["TESSARY_E2E_KELVO_OPTIONS"] = option
+        try:
+            for row in getattr(module, "CASES", []):
+                ok, report = harness.run_case(row, ctx.bindir)
+                if not ok:
+                    failures.append("FAIL %s\n%s" % (row.name, report))
+        finally:
+            del os.environ["TESSARY_E2E_KELVO_OPTIONS"]
+        assert not failures, "".join(failures)[:6000]
+    return check
+
+
+OTHER_TABLES = sorted(entry[:-3] for entry in os.listdir(os.path.dirname(__file__))
+                      if entry.endswith(".py") and not entry.startswith("_") and
+                      entry != "color.py")
 
 
 # ------------------------------------------- stripping gives the plain listing
@@ -368,5 +376,7 @@ CASES = STYLE_CASES + PALETTE_CASES + WHEN_CASES + TERMINAL_CASES + [
     Check("header-leaves-out-colour-words", check_header_leaves_out_colour_words, files=TREE),
     Check("strip-gives-plain-listing", strip_property(False)),
     Check("strip-check-catches-a-corrupted-listing", must_fail(strip_property(True))),
-    Check("every-kelvo-table-with-color-never", check_every_table_with_never),
-]
+    # The same run with an option that does change listings must fail.
+    Check("never-check-catches-a-changing-option",
+          must_fail(table_with_option("normal", "--color=always", everywhere=True))),
+] + [Check("never-changes-" + table, table_with_option(table)) for table in OTHER_TABLES]

@@ -28,6 +28,11 @@ Mandatory arguments to long options are mandatory for short options too.
 
   -t, --expand-tabs            expand tabs to spaces in output
       --tabsize=NUM            tab stops at every NUM (default 8) print columns
+      --color[=WHEN]           color the output: WHEN is 'never' (default),
+                                 'always', or 'auto' (bare --color: when the
+                                 output is a terminal)
+      --palette=PALETTE        colors KEY=SGR:..., overriding TESSARY_COLORS
+                                 (the KEYs of 'kelvo --help')
 
   -d, --minimal                try hard to find a smaller set of changes
   -H, --speed-large-files      assume large files, many scattered small changes
