@@ -5,7 +5,8 @@
 // Most options are handed on to the comparer, appended to kelvoargv in
 // command-line order.  Two letters cross over: merjo's -w (width) is the
 // comparer's -W and merjo's -W (ignore all white space) its -w.  Option
-// values are not examined here; the comparer checks them.
+// values are not examined here; the comparer checks them.  --color is the
+// exception: "auto" concerns merjo's output, not the comparer's pipe.
 #include "merjo.h"
 
 #include <climits>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "color_choice.h"
 #include "diag.h"
 #include "i18n.h"
 #include "option_list.h"
@@ -141,10 +143,7 @@ void set_color(const char *when)
 {
   bool on;
   if (!when || strcmp(when, "auto") == 0) {
-    const char *term = getenv("TERM");
-    const char *no_color = getenv("NO_COLOR");
-    on = isatty(STDOUT_FILENO) && term && *term && strcmp(term, "dumb") != 0 &&
-         !(no_color && *no_color);
+    on = terminal_wants_color(STDOUT_FILENO);
   } else if (strcmp(when, "always") == 0) {
     on = true;
   } else if (strcmp(when, "never") == 0) {

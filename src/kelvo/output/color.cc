@@ -24,6 +24,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "color_choice.h"
 #include "i18n.h"
 #include "output.h"
 #include "word_diff.h"
@@ -44,7 +45,7 @@ const char *const default_sgr[color_key_count] = {"1", "36", "31", "32", "33",
 char starts[color_key_count][sgr_limit + 4];
 
 // The key whose stretch is open on the current output line, or -1.
-int open_key = -1;
+thread_local int open_key = -1;
 
 void set_key(int key, const char *sgr, size_t length)
 {
@@ -74,14 +75,6 @@ void apply_entry(const char *entry, size_t length)
   for (int k = 0; k < color_key_count; k++)
     if (strlen(key_names[k]) == name_length && memcmp(key_names[k], entry, name_length) == 0)
       set_key(k, value, value_length);
-}
-
-bool stdout_wants_color()
-{
-  const char *term = getenv("TERM");
-  const char *no_color = getenv("NO_COLOR");
-  return isatty(STDOUT_FILENO) && term && *term && strcmp(term, "dumb") != 0 &&
-         !(no_color && *no_color);
 }
 
 // The last pair compared, kept because both of its lines are painted.
@@ -140,7 +133,7 @@ void choose_colors(color_when when, const char *palette)
   bool listing_for_people = output_style == style_normal || output_style == style_context ||
                             output_style == style_unified || output_style == style_side_by_side;
   color_output = listing_for_people && (when == color_when::always ||
-                                        (when == color_when::automatic && stdout_wants_color()));
+                                        (when == color_when::automatic && terminal_wants_color(STDOUT_FILENO)));
   if (!color_output)
     return;
   if (const char *variable = getenv("TESSARY_COLORS"))
