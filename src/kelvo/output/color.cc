@@ -16,7 +16,8 @@
 //
 // Cost: nothing while colour is off (one flag test per line at most).
 // When on, a changed line that pairs with another is compared word by
-// word once per pair (word_diff.cc; both sides reuse the result).
+// word (word_diff.cc): once per side-by-side row, whose columns share the
+// result, and once for each of the two lines in the other listings.
 #include "color.h"
 
 #include <cstdlib>
@@ -77,7 +78,9 @@ void apply_entry(const char *entry, size_t length)
       set_key(k, value, value_length);
 }
 
-// The last pair compared, kept because both of its lines are painted.
+// The last pair compared, kept for the painting of its new line, which
+// comes after that of its old line; that use forgets it, so no later
+// pair (perhaps of other files at the same addresses) can find it.
 struct pair_cache {
   const char *old_text = nullptr;
   const char *new_text = nullptr;
@@ -103,6 +106,8 @@ const pair_cache &compare_pair(const line_pair &pair)
     c.old_text = o, c.new_text = n, c.old_length = ol, c.new_length = nl;
     c.emphasis = diff_words({o, ol}, {n, nl}, &c.ranges[0], &c.ranges[1]);
   }
+  if (pair.side == 1)
+    c.old_text = c.new_text = nullptr;
   return c;
 }
 
