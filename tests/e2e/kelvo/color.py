@@ -104,7 +104,7 @@ STYLE_CASES = [
          files={"n1": "a\nb\n", "n2": "a\nb"},
          stdout="a\ta\n" + ch("b") + "     " + gu("/") + "\t" + ch("b") + "\n", status=1),
     Case("side-by-side-multibyte", ALWAYS + ["-y", "-W", "40", "u1", "u2"], files=UTF8,
-         env={"LC_ALL": utf8_locale()}, status=1,
+         env={"LC_ALL": utf8_locale() or "C.UTF-8"}, status=1,
          stdout=ch("café ") + dw("naïve") + ch(" noir") + "\t   " + gu("|") + "\t" +
          ch("café ") + aw("naive") + ch(" noir") + "\n"),
     Case("unified-multibyte", ALWAYS + ["-u", "-L", "A", "-L", "B", "u1", "u2"], files=UTF8,
@@ -352,7 +352,7 @@ def strip_property(corrupt):
             ctx.write("a", a)
             ctx.write("b", b)
             for style in STYLES:
-                locale = utf8_locale() if n % 2 else "C"
+                locale = (utf8_locale() or "C") if n % 2 else "C"
                 env = {"LC_ALL": locale}
                 args = style + ["-L", "A", "-L", "B", "a", "b"]
                 p_status, plain, p_err = ctx.run(["kelvo"] + args, env=env)
