@@ -6,7 +6,9 @@
 // the old lines each after "< ", for a change "---", then the new lines
 // each after "> ".  A line without its final newline is ended and
 // followed by the "\ No newline at end of file" marker line.  A hunk
-// whose changed lines are all ignorable (-B, -I) is left out.
+// whose changed lines are all ignorable (-B, -I) is left out.  In colour
+// (color.cc, for people only) the old and new lines of a change pair up
+// in order for the emphasis of their changed words.
 #include "output/color.h"
 #include "output/output.h"
 

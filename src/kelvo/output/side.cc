@@ -15,7 +15,10 @@
 // sixteen bytes at a time and written with one block write per run; only
 // control bytes and multibyte characters are handled one at a time.  A
 // common row of two equal plain lines, the bulk of most listings, scans
-// the line once and goes out as one block.
+// the line once and goes out as one block.  With colour on (color.cc)
+// each column is painted segment by segment by the same column writer,
+// instantiated with a paint cursor, and the gutter mark has its own
+// colour; without it the writer has no cursor and costs what it did.
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
