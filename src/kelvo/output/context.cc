@@ -8,7 +8,9 @@
 // fewer than `context` lines separate them.  Cost: the grouping is one
 // pass over the change list; the function-line search reads each old line
 // at most once per pair because its cache only moves forward, which holds
-// because hunks are printed in increasing order.
+// because hunks are printed in increasing order.  In colour (color.cc)
+// the lines of a run that both deletes and inserts pair up in order, old
+// line k of the run with new line k, for the emphasis of changed words.
 #include <cinttypes>
 #include <climits>
 #include <cstdlib>
