@@ -117,6 +117,8 @@ SCENARIOS = [
     Scenario("kelvo.normal", ["kelvo", "a", "b"], PAIR),
     Scenario("kelvo.unified", ["kelvo", "-u", "a", "b"], PAIR),
     Scenario("kelvo.side_by_side", ["kelvo", "-y", "a", "b"], PAIR),
+    Scenario("kelvo.unified_color", ["kelvo", "--color=always", "-u", "a", "b"], PAIR),
+    Scenario("kelvo.side_by_side_color", ["kelvo", "--color=always", "-y", "a", "b"], PAIR),
     Scenario("kelvo.ed_script", ["kelvo", "-e", "a", "b"], PAIR),
     Scenario("kelvo.context_functions", ["kelvo", "-c", "-p", "a", "b"], PAIR),
     Scenario("kelvo.ignore_matching", ["kelvo", "-I", "^line [0-9]*$", "-I", "appended", "a", "b"],

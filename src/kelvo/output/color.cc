@@ -23,11 +23,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
-#include <vector>
 
 #include "color_choice.h"
 #include "i18n.h"
 #include "output.h"
+#include "scratch.h"
 #include "word_diff.h"
 
 bool color_output;
@@ -86,10 +86,10 @@ struct pair_cache {
   const char *new_text = nullptr;
   size_t old_length = 0, new_length = 0;
   bool emphasis = false;
-  std::vector<word_range> ranges[2];
+  scratch<word_range> ranges[2];
 };
 thread_local pair_cache last_pair;
-thread_local std::vector<paint_segment> segments;
+thread_local scratch<paint_segment> segments;
 
 size_t text_length(const char *const *line)
 {
@@ -129,7 +129,7 @@ void reset_colors()
   color_output = false;
   open_key = -1;
   load_defaults();
-  last_pair = pair_cache{};
+  last_pair.old_text = last_pair.new_text = nullptr;
 }
 
 void choose_colors(color_when when, const char *palette)
@@ -175,7 +175,7 @@ void color_stop_slow()
 const paint_segment *paint_line(const char *const *line, color_key key, const line_pair *pair,
                                 size_t *count)
 {
-  std::vector<paint_segment> &s = segments;
+  scratch<paint_segment> &s = segments;
   s.clear();
   size_t length = text_length(line);
   if (pair) {
@@ -191,8 +191,8 @@ const paint_segment *paint_line(const char *const *line, color_key key, const li
   }
   if (s.empty() || s.back().end < length)
     s.push_back({length, key});
-  *count = s.size();
-  return s.data();
+  *count = s.size;
+  return s.data;
 }
 
 void color_1_line(const char *line_flag, const char *const *line, color_key key,

@@ -37,7 +37,7 @@ constexpr unsigned char byte_kind(unsigned char c)
   return other_byte;
 }
 
-void cut_words(std::string_view s, std::vector<token> *tokens)
+void cut_words(std::string_view s, scratch<token> *tokens)
 {
   tokens->clear();
   size_t i = 0, n = s.size();
@@ -57,7 +57,7 @@ bool same(std::string_view a, const token &x, std::string_view b, const token &y
   return x.length == y.length && memcmp(a.data() + x.begin, b.data() + y.begin, x.length) == 0;
 }
 
-void add_range(std::vector<word_range> *ranges, const token &t)
+void add_range(scratch<word_range> *ranges, const token &t)
 {
   if (!ranges->empty() && ranges->back().end == t.begin)
     ranges->back().end = t.begin + t.length;
@@ -65,23 +65,23 @@ void add_range(std::vector<word_range> *ranges, const token &t)
     ranges->push_back({t.begin, size_t(t.begin) + t.length});
 }
 
-thread_local std::vector<token> tokens_a, tokens_b;
-thread_local std::vector<uint16_t> table;
+thread_local scratch<token> tokens_a, tokens_b;
+thread_local scratch<uint16_t> table;
 
 } // namespace
 
-bool diff_words(std::string_view a, std::string_view b, std::vector<word_range> *ranges_a,
-                std::vector<word_range> *ranges_b)
+bool diff_words(std::string_view a, std::string_view b, scratch<word_range> *ranges_a,
+                scratch<word_range> *ranges_b)
 {
   ranges_a->clear();
   ranges_b->clear();
   if (a.size() > word_diff_line_limit || b.size() > word_diff_line_limit || a.empty() || b.empty())
     return false;
-  std::vector<token> &ta = tokens_a, &tb = tokens_b;
+  scratch<token> &ta = tokens_a, &tb = tokens_b;
   cut_words(a, &ta);
   cut_words(b, &tb);
 
-  size_t n = ta.size(), m = tb.size();
+  size_t n = ta.size, m = tb.size;
   size_t head = 0;
   while (head < n && head < m && same(a, ta[head], b, tb[head]))
     head++;
@@ -96,7 +96,7 @@ bool diff_words(std::string_view a, std::string_view b, std::vector<word_range> 
 
   // The middle words: a[head, n - tail) against b[head, m - tail).
   size_t rows = n - head - tail, cols = m - head - tail;
-  const token *ma = ta.data() + head, *mb = tb.data() + head;
+  const token *ma = ta.data + head, *mb = tb.data + head;
   if (rows && cols && (rows + 1) * (cols + 1) <= cell_limit) {
     // cell(i, j): the longest common subsequence of ma[i..] and mb[j..].
     size_t width = cols + 1;

@@ -4,7 +4,8 @@
 
 #include <cstddef>
 #include <string_view>
-#include <vector>
+
+#include "scratch.h"
 
 // A byte range [begin, end) of a line.
 struct word_range {
@@ -21,5 +22,5 @@ constexpr size_t word_diff_line_limit = 4096;
 // ranges empty, when either text is longer than word_diff_line_limit or
 // the two have less than a third of their bytes in common: such a pair is
 // better shown in whole-line colour.
-bool diff_words(std::string_view a, std::string_view b, std::vector<word_range> *ranges_a,
-                std::vector<word_range> *ranges_b);
+bool diff_words(std::string_view a, std::string_view b, scratch<word_range> *ranges_a,
+                scratch<word_range> *ranges_b);

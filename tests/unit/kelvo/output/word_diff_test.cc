@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 #include "output/word_diff.h"
 
@@ -12,7 +11,7 @@ namespace
 {
 
 // The ranges of a line drawn under it: '^' for a changed byte.
-std::string marks(const std::string &line, const std::vector<word_range> &ranges)
+std::string marks(const std::string &line, const scratch<word_range> &ranges)
 {
   std::string m(line.size(), ' ');
   for (const word_range &r : ranges)
@@ -37,7 +36,7 @@ class DiffWords : public testing::TestWithParam<WordRow>
 TEST_P(DiffWords, MarksTheWordsThatDiffer)
 {
   const WordRow &row = GetParam();
-  std::vector<word_range> ra, rb;
+  scratch<word_range> ra, rb;
   EXPECT_EQ(diff_words(row.a, row.b, &ra, &rb), row.emphasis);
   EXPECT_EQ(marks(row.a, ra), row.marks_a);
   EXPECT_EQ(marks(row.b, rb), row.marks_b);
@@ -67,7 +66,7 @@ TEST(DiffWords, LongLinesAreComparedWhole)
 {
   std::string a(word_diff_line_limit, 'x'), b = a;
   b.back() = 'y';
-  std::vector<word_range> ra, rb;
+  scratch<word_range> ra, rb;
   EXPECT_TRUE(diff_words(a.substr(2) + " a", a.substr(2) + " b", &ra, &rb));
   EXPECT_FALSE(diff_words(a + " a", b + " a", &ra, &rb));
   EXPECT_TRUE(ra.empty() && rb.empty());
@@ -81,9 +80,9 @@ TEST(DiffWords, TooManyWordsChangeTheirMiddleWhole)
     a += "w ";
     b += "v ";
   }
-  std::vector<word_range> ra, rb;
+  scratch<word_range> ra, rb;
   ASSERT_TRUE(diff_words(a, b, &ra, &rb));
-  ASSERT_EQ(ra.size(), 1u);
+  ASSERT_EQ(ra.size, 1u);
   EXPECT_EQ(ra[0].begin, head.size() + 1);
   EXPECT_EQ(ra[0].end, a.size() - 1);
 }
