@@ -28,7 +28,6 @@
 
 #include "engine/engine.h"
 #include "engine/search_team.h"
-#include "threads.h"
 
 namespace
 {
@@ -238,7 +237,7 @@ public:
       return step(cx, r, long_snake, answer);
     if (!tried) {
       tried = true;
-      int helpers = thread_budget(64) - 1;
+      int helpers = team_share();
       if (helpers > 0)
         team = std::make_unique<search_team>(helpers);
     }
@@ -310,6 +309,7 @@ public:
   {
     if (borrow_search_threads(1) != 1)
       return false;
+    search_started();
     try {
       threads.emplace_back([=] {
         const size_t n = static_cast<size_t>((hi0 - lo0) + (hi1 - lo1) + 3);
@@ -319,9 +319,11 @@ public:
         own.forward_reach = f.data() + (hi1 - lo0 + 1);
         own.backward_reach = b.data() + (hi1 - lo0 + 1);
         compareseq(lo0, hi0, lo1, hi1, minimal_wanted, &own);
+        search_ended();
         return_search_threads(1);
       });
     } catch (...) {
+      search_ended();
       return_search_threads(1);
       return false;
     }

@@ -3,8 +3,8 @@
 // A round hands out its chunks through one shared counter, so a helper
 // that the system has not scheduled holds up nothing it has not taken;
 // the caller takes chunks too and then waits for the count of finished
-// ones.  Helpers spin between rounds (a round lasts microseconds), yielding
-// the processor when none comes for a while.
+// ones.  Helpers spin between rounds (a round lasts microseconds) and
+// sleep on the round number when none comes for a while.
 #include "engine/search_team.h"
 
 #include <atomic>
@@ -40,6 +40,28 @@ inline void relax()
 }
 
 } // namespace
+
+std::atomic<int> &running_searches()
+{
+  static std::atomic<int> running{1};
+  return running;
+}
+
+void search_started()
+{
+  running_searches().fetch_add(1);
+}
+
+void search_ended()
+{
+  running_searches().fetch_sub(1);
+}
+
+int team_share()
+{
+  int running = running_searches().load();
+  return thread_budget(64) / (running > 0 ? running : 1) - 1;
+}
 
 int borrow_search_threads(int want)
 {
@@ -103,18 +125,23 @@ void helper_loop(search_team::state *s)
   uint64_t seen = 0;
   for (;;) {
     unsigned spins = 0;
-    uint64_t r;
-    while ((r = s->round_info.load() >> 32) == seen) {
+    uint64_t info;
+    while (((info = s->round_info.load()) >> 32) == seen) {
       if (s->quit.load())
         return;
-      if (++spins < 4096)
+      // Spin through the short gap between two rounds; sleep through a
+      // long one, leaving the processor to the caller's single-threaded
+      // rounds and to other work.
+      if (++spins < 2048)
         relax();
       else
-        sched_yield();
+        s->round_info.wait(info);
     }
-    seen = r;
+    if (s->quit.load())
+      return;
+    seen = info >> 32;
     // The tickets of the round are set just after its number.
-    while ((s->ticket.load() >> 32) < r)
+    while ((s->ticket.load() >> 32) < seen)
       relax();
     take_chunks(s);
   }
@@ -138,6 +165,8 @@ search_team::search_team(int helpers) : s(new state)
 search_team::~search_team()
 {
   s->quit.store(true);
+  s->round_info.fetch_add(uint64_t{1} << 32);
+  s->round_info.notify_all();
   for (std::thread &t : s->helpers)
     t.join();
   return_search_threads(static_cast<int>(s->helpers.size()));
@@ -161,7 +190,11 @@ void search_team::run(size_t chunks, const std::function<void(size_t)> &work)
   s->done.store(0);
   s->round_info.store(round << 32 | chunks);
   s->ticket.store(round << 32);
+  s->round_info.notify_all();
   take_chunks(s);
-  while (s->done.load() < chunks)
-    relax();
+  for (unsigned spins = 0; s->done.load() < chunks;)
+    if (++spins < 4096)
+      relax();
+    else
+      sched_yield();
 }

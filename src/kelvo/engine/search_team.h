@@ -14,6 +14,12 @@
 int borrow_search_threads(int want);
 void return_search_threads(int count);
 
+// Searches of halves running on threads of their own come and go; a
+// team takes its share of the threads among the searches running.
+void search_started();
+void search_ended();
+int team_share();
+
 // The least work worth threads: a round of this many diagonals, and a
 // half of this many elements (both 1 under the test setting).
 size_t search_team_min_diagonals();
