@@ -248,6 +248,17 @@ bool write_fully(int fd, const char *buffer, size_t size)
 
 // ----------------------------------------------------------- the walker
 
+// Moves a descriptor above the standard ones; false when it cannot.
+bool above_standard(int *fd)
+{
+  if (*fd > STDERR_FILENO)
+    return true;
+  int moved = fcntl(*fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  close(*fd);
+  *fd = moved;
+  return moved >= 0;
+}
+
 void start_workers()
 {
   pool.started = true;
@@ -260,6 +271,13 @@ void start_workers()
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
       break;
+    // With a standard descriptor closed, a socket could take its number
+    // and receive what was meant for that stream.
+    if (!above_standard(&ends[0]) || !above_standard(&ends[1])) {
+      close(ends[0]);
+      close(ends[1]);
+      break;
+    }
     // Room for many answers, so that a worker seldom waits for the walk.
     int room = 1 << 20;
     setsockopt(ends[0], SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
