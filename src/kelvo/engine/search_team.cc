@@ -18,9 +18,13 @@
 namespace
 {
 
+// Past eight threads a round's chunks become too short for the wait at
+// its end, and a helper the system deschedules holds up more of them.
+constexpr int search_thread_cap = 8;
+
 std::atomic<int> &spare_threads()
 {
-  static std::atomic<int> spare{thread_budget(64) - 1};
+  static std::atomic<int> spare{thread_budget(search_thread_cap) - 1};
   return spare;
 }
 
@@ -60,7 +64,7 @@ void search_ended()
 int team_share()
 {
   int running = running_searches().load();
-  return thread_budget(64) / (running > 0 ? running : 1) - 1;
+  return thread_budget(search_thread_cap) / (running > 0 ? running : 1) - 1;
 }
 
 int borrow_search_threads(int want)
