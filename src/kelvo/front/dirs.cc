@@ -2,7 +2,9 @@
 // excluded names, sorted with the same ordering, and walked in step; every
 // name goes back to compare_files, with none on the side that lacks it.
 // Recursion happens through that callback, and the parent chain of pairs
-// serves the loop test.
+// serves the loop test.  The entries of a pair are listed in walk order
+// before the first is compared, so that worker processes (walk_pool.cc)
+// can compare those ahead while each is reported in its place.
 //
 // Each directory is read once into one name buffer (grown by doubling
 // from 512 bytes) and one array of references, sorted in place and walked
