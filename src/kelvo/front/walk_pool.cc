@@ -49,6 +49,8 @@ namespace
 // Entries a worker may hold at once, and entries taken ahead of the walk
 // whose output is kept here waiting.
 constexpr size_t worker_depth = 32;
+// Answers a worker sends together.
+constexpr size_t answer_batch = 8;
 constexpr size_t held_per_worker = 64;
 // Entries seen before the workers start, unless the thread size setting
 // asks for threads on everything.
@@ -83,6 +85,7 @@ struct pool_state {
   bool started;
   size_t seen;
   size_t held; // sent or done, not yet written
+  size_t entries_since_collect;
   std::vector<worker> workers;
   std::vector<std::unique_ptr<level>> levels;
 };
@@ -191,6 +194,7 @@ bool write_fully(int fd, const char *buffer, size_t size)
   // Answers go back together once no more entries are waiting, so that
   // the walker wakes once per batch rather than once per entry.
   std::string in, answers;
+  size_t unsent = 0;
   char buffer[1 << 16];
   for (;;) {
     size_t pos = 0;
@@ -220,7 +224,10 @@ bool write_fully(int fd, const char *buffer, size_t size)
       put32(answers, static_cast<uint32_t>(status));
       put32(answers, static_cast<uint32_t>(captured.size()));
       answers += captured;
-      if (answers.size() >= (1 << 18)) {
+      // A few answers at a time let the walker hand out more entries
+      // before this worker runs out of them.
+      if (++unsent >= answer_batch || answers.size() >= (1 << 18)) {
+        unsent = 0;
         if (!write_fully(fd, answers.data(), answers.size()))
           _exit(0);
         answers.clear();
@@ -236,6 +243,7 @@ bool write_fully(int fd, const char *buffer, size_t size)
       if (!write_fully(fd, answers.data(), answers.size()))
         _exit(0);
       answers.clear();
+      unsent = 0;
     }
     ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR)
@@ -438,6 +446,25 @@ void drain(worker &w)
   take_answers(w);
 }
 
+// Takes the answers already there, without waiting, so that workers
+// are handed more entries before they run out.
+void collect()
+{
+  std::vector<pollfd> fds;
+  std::vector<worker *> owners;
+  for (worker &w : pool.workers) {
+    if (w.alive && !w.queue.empty()) {
+      fds.push_back({w.fd, POLLIN, 0});
+      owners.push_back(&w);
+    }
+  }
+  if (fds.empty() || poll(fds.data(), fds.size(), 0) <= 0)
+    return;
+  for (size_t i = 0; i < fds.size(); i++)
+    if (fds[i].revents & (POLLIN | POLLHUP | POLLERR))
+      drain(*owners[i]);
+}
+
 // Waits until the worker holding j answers it (or is gone), collecting
 // the other workers' answers and handing out more entries on the way.
 void await(job *j)
@@ -451,8 +478,13 @@ void await(job *j)
     send_out();
     if (j->state != job_state::sent || !holder->alive)
       return;
-    pollfd fd = {holder->fd, POLLIN, 0};
-    poll(&fd, 1, -1);
+    // Any worker's answers wake the walker, which hands that worker more
+    // entries while the one it waits for is still being compared.
+    std::vector<pollfd> fds;
+    for (worker &w : pool.workers)
+      if (w.alive && !w.queue.empty())
+        fds.push_back({w.fd, POLLIN, 0});
+    poll(fds.data(), fds.size(), -1);
   }
 }
 
@@ -508,6 +540,10 @@ int walk_pool_entry(size_t k, int (*handle_entry)(file_pair *, const char *, con
 {
   level &lv = *pool.levels.back();
   job &j = lv.jobs[k];
+  if (++pool.entries_since_collect >= 4) {
+    pool.entries_since_collect = 0;
+    collect();
+  }
   if (j.state == job_state::open) {
     // This entry and those ahead go out; the entry itself is compared
     // here only when no worker can take it.
