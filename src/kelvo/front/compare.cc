@@ -276,7 +276,7 @@ int compare_files(file_pair *parent, const char *name0, const char *name1)
     if (same && no_kelvo_means_no_output) {
       // Nothing to show for identical input: nothing is read.
     } else if (S_ISDIR(m0) && S_ISDIR(m1)) {
-      if (walk_worker) {
+      if (walk_worker && !walk_worker_takes_directories(&pair)) {
         // The walking process recurses itself; nothing is written yet.
         free(owned[0]);
         free(owned[1]);

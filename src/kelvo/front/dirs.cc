@@ -256,6 +256,10 @@ int kelvo_dirs(file_pair *pair, int (*handle_entry)(file_pair *, const char *, c
     if (list_entries(names0, names1, &entries)) {
       entered = walk_pool_enter(pair, entries.data(), entries.size());
       for (size_t k = 0; k < entries.size(); k++) {
+        // Workers started deeper in the walk take this pair's later
+        // entries too.
+        if (!entered)
+          entered = walk_pool_join(pair, entries.data(), entries.size(), k);
         int status = entered ? walk_pool_entry(k, handle_entry)
                              : handle_entry(pair, entries[k].name0, entries[k].name1);
         if (status > result)

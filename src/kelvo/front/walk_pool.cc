@@ -10,8 +10,10 @@
 // end of a differing pair, so stdout, stderr, their interleaving and the
 // exit status are those of the one-at-a-time walk.
 //
-// A worker hands back, before writing anything, a pair of directories
-// (the walk recurses here), and a pair too large to compare several at a
+// A worker walks a pair of small directories of regular files itself
+// (the statuses of the ancestors come with the entry, for the loop test),
+// and hands back, before writing anything, any other pair of directories
+// (the walk recurses here) and a pair too large to compare several at a
 // time (it is compared here, with all threads).  An entry whose worker
 // ended without answering (a fatal error, a signal) is compared here too,
 // so a fatal error shows where and as it would without workers.
@@ -28,6 +30,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <poll.h>
@@ -49,6 +52,8 @@ namespace
 // Entries a worker may hold at once, and entries taken ahead of the walk
 // whose output is kept here waiting.
 constexpr size_t worker_depth = 32;
+// Entries of a directory small enough for one worker to walk.
+constexpr size_t leaf_entries = 512;
 // Answers a worker sends together.
 constexpr size_t answer_batch = 8;
 constexpr size_t held_per_worker = 64;
@@ -214,7 +219,17 @@ bool write_fully(int fd, const char *buffer, size_t size)
           p += n;
         }
       }
-      file_pair parent = {};
+      const char *end = in.data() + pos;
+      size_t levels = static_cast<size_t>(end - p) / (2 * sizeof(struct stat));
+      std::vector<file_pair> chain(levels > 0 ? levels : 1);
+      for (size_t l = 0; l < levels; l++) {
+        for (int i = 0; i < 2; i++) {
+          memcpy(&chain[l].sides[i].status, p, sizeof(struct stat));
+          p += sizeof(struct stat);
+        }
+        chain[l].parent = l + 1 < levels ? &chain[l + 1] : nullptr;
+      }
+      file_pair &parent = chain[0];
       parent.sides[0].file_name = texts[0];
       parent.sides[1].file_name = texts[1];
       captured.clear();
@@ -252,6 +267,31 @@ bool write_fully(int fd, const char *buffer, size_t size)
       _exit(0);
     in.append(buffer, static_cast<size_t>(n));
   }
+}
+
+// True when both directories hold few entries, none of them (as far as
+// the listing tells) a directory or a link: such a pair a worker walks
+// itself.  Whatever the answer, the walk is the one-at-a-time walk.
+bool small_leaf(const char *name)
+{
+  DIR *dir = opendir(name);
+  if (!dir)
+    return false;
+  size_t count = 0;
+  bool leaf = true;
+  while (struct dirent *e = readdir(dir)) {
+    if (e->d_type != DT_REG && !(e->d_name[0] == '.' && (!e->d_name[1] ||
+                                                         (e->d_name[1] == '.' && !e->d_name[2])))) {
+      leaf = false;
+      break;
+    }
+    if (++count > leaf_entries) {
+      leaf = false;
+      break;
+    }
+  }
+  closedir(dir);
+  return leaf;
 }
 
 // ----------------------------------------------------------- the walker
@@ -356,13 +396,21 @@ job *next_open(level **owner, size_t *index)
   return nullptr;
 }
 
+// Hands the next entries to the workers that are down to half their
+// depth, one entry to each in turn, so that a few heavy entries (small
+// directories a worker walks itself) spread over all of them.
 void hand_out()
 {
-  size_t limit = held_per_worker * pool.workers.size();
-  for (worker &w : pool.workers) {
-    if (!w.alive || w.queue.size() > worker_depth / 2)
-      continue;
-    while (w.queue.size() < worker_depth && pool.held < limit) {
+  const size_t limit = held_per_worker * pool.workers.size();
+  std::vector<worker *> hungry;
+  for (worker &w : pool.workers)
+    if (w.alive && w.queue.size() <= worker_depth / 2)
+      hungry.push_back(&w);
+  for (bool progress = true; progress;) {
+    progress = false;
+    for (worker *w : hungry) {
+      if (w->queue.size() >= worker_depth || pool.held >= limit)
+        continue;
       level *lv;
       size_t k;
       job *j = next_open(&lv, &k);
@@ -374,12 +422,19 @@ void hand_out()
       put_text(body, lv->pair->sides[1].file_name);
       put_text(body, e.name0);
       put_text(body, e.name1);
-      put32(w.out, static_cast<uint32_t>(body.size()));
-      w.out += body;
+      // The statuses of the pair and its ancestors, for the loop test of
+      // a directory the worker walks itself.
+      for (const file_pair *p = lv->pair; p; p = p->parent)
+        for (int i = 0; i < 2; i++)
+          body.append(reinterpret_cast<const char *>(&p->sides[i].status),
+                      sizeof p->sides[i].status);
+      put32(w->out, static_cast<uint32_t>(body.size()));
+      w->out += body;
       j->state = job_state::sent;
-      j->holder = static_cast<size_t>(&w - pool.workers.data());
-      w.queue.push_back(j);
+      j->holder = static_cast<size_t>(w - pool.workers.data());
+      w->queue.push_back(j);
       pool.held++;
+      progress = true;
     }
   }
 }
@@ -524,14 +579,21 @@ bool walk_pool_enter(file_pair *pair, const walk_entry *entries, size_t count)
       return false;
     start_workers();
   }
-  if (pool.workers.empty())
+  return walk_pool_join(pair, entries, count, 0);
+}
+
+bool walk_pool_join(file_pair *pair, const walk_entry *entries, size_t count, size_t first)
+{
+  if (walk_worker || !pool.started || pool.workers.empty())
     return false;
   auto lv = std::make_unique<level>();
   lv->pair = pair;
   lv->entries = entries;
   lv->count = count;
-  lv->cursor = 0;
+  lv->cursor = first;
   lv->jobs.resize(count);
+  for (size_t k = 0; k < first; k++)
+    lv->jobs[k].state = job_state::here;
   pool.levels.push_back(std::move(lv));
   return true;
 }
@@ -576,4 +638,12 @@ void walk_pool_leave(const file_pair *pair, bool entered)
     pool.started = false;
     pool.seen = 0;
   }
+}
+
+bool walk_worker_takes_directories(const file_pair *pair)
+{
+  for (int i = 0; i < 2; i++)
+    if (pair->sides[i].fd != fd_absent && !small_leaf(pair->sides[i].file_name))
+      return false;
+  return true;
 }

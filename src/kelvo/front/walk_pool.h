@@ -18,6 +18,9 @@ struct walk_entry {
 // written anything.
 extern bool walk_worker;
 constexpr int walk_deferred = -1;
+// In a worker: true when the pair of directories is small and holds only
+// regular files, so that the worker walks it itself.
+bool walk_worker_takes_directories(const file_pair *pair);
 // The combined size above which a pair is compared by the walking process.
 constexpr off_t walk_worker_bytes = off_t{16} << 20;
 
@@ -25,6 +28,10 @@ constexpr off_t walk_worker_bytes = off_t{16} << 20;
 // order (they stay valid until walk_pool_leave).  Returns false when the
 // entries are to be compared one at a time here, as without workers.
 bool walk_pool_enter(file_pair *pair, const walk_entry *entries, size_t count);
+
+// Joins a walk already under way (entries before first are done) once
+// the workers run; false while they do not.
+bool walk_pool_join(file_pair *pair, const walk_entry *entries, size_t count, size_t first);
 
 // The status of entry k (taken in ascending order) of the innermost pair
 // entered: its output is written now, where the one-at-a-time walk would
