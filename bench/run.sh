@@ -18,4 +18,6 @@ export TESSARY_BIN=${TESSARY_BIN:-$PWD/build/bin}
 export TESSARY_BENCH_DATA=${TESSARY_BENCH_DATA:-$PWD/bench/data/scale-$scale}
 echo "inputs: $TESSARY_BENCH_DATA (scale $scale)"
 python3 bench/gen.py "$TESSARY_BENCH_DATA" "$scale"
-exec python3 bench/measure.py
+python3 bench/gen_parallel.py "$TESSARY_BENCH_DATA" "$scale"
+python3 bench/measure.py
+exec python3 bench/parallel.py

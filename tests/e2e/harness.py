@@ -126,8 +126,10 @@ class Context:
             "TZ": "UTC",
             "HOME": self.workdir,
         }
-        # Sanitizer settings of the test run reach the programs too.
-        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+        # Sanitizer and thread settings of the test run reach the programs
+        # too, so that the whole suite runs on either path.
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS",
+                     "TESSARY_THREADS", "TESSARY_THREAD_MIN_BYTES"):
             if name in os.environ:
                 env[name] = os.environ[name]
         if extra:

@@ -7,6 +7,8 @@
 // differ outside brief mode or for an ed-style listing that had to
 // complete a last line.  Everything allocated for the pair is released
 // before the call returns; files[] is stale afterwards.
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -46,13 +48,25 @@ int compare_binary(input_file sides[2])
   constexpr size_t limit = SIZE_MAX / 2 - 1;
   size_t B = io_buffer_size(
       buffer_lcm(8, buffer_lcm(block_size(sides[0]), block_size(sides[1]), limit), limit));
+  // Two regular files smaller than a block are read in one block just
+  // larger than both (the verdict does not depend on the block size, only
+  // the count of reads does): small pairs, as in a tree, then cost no
+  // fresh mapping each.
+  if ((sides[0].fd < 0 || is_regular(sides[0])) && (sides[1].fd < 0 || is_regular(sides[1]))) {
+    const off_t larger = std::max(sides[0].status.st_size, sides[1].status.st_size);
+    if (larger >= 0 && static_cast<uint64_t>(larger) < B / 2)
+      B = (static_cast<size_t>(larger) + 1 + 4095) / 4096 * 4096;
+  }
   // A block must hold what the first look already read on either side;
   // only an overflowing common multiple could make it smaller.
   for (int f = 0; f < 2; ++f)
     if (B < sides[f].contents_used)
       B = sides[f].contents_allocated;
-  // Fresh page-aligned blocks, keeping what the first look read.
+  // Page-aligned blocks, keeping what the first look read; a small block
+  // fits in what the first look allocated.
   for (int f = 0; f < 2; ++f) {
+    if (B <= (size_t{64} << 10) && sides[f].contents_allocated >= B)
+      continue;
     word *block = static_cast<word *>(xpage_alloc(B));
     memcpy(block, sides[f].contents, sides[f].contents_used);
     free(sides[f].contents);

@@ -10,15 +10,24 @@
 // with 20 equal pairs is accepted once the cost passes 200.
 //
 // compareseq recurses into the smaller half and loops on the larger one,
-// so the stack depth stays logarithmic whatever the split points; the
-// search allocates nothing.  Only class numbers are compared, or, when
+// so the stack depth stays logarithmic whatever the split points.  On
+// large inputs with threads to spare, a wide edit round runs in chunks of
+// diagonals on a team of threads, and the smaller half of a large box on a
+// thread of its own with its own reach tables; either way every reach
+// value, split point and mark is the one of the single-threaded search.
+// On one thread the search allocates nothing.  Only class numbers are compared, or, when
 // the context carries them, their one-byte codes eight at a time: the
 // snakes and so every reach value are the same either way.
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include "engine/engine.h"
+#include "engine/search_team.h"
 
 namespace
 {
@@ -209,6 +218,122 @@ int step_variant(bool overlap, bool snakes, bool narrow)
   return overlap * 4 + snakes * 2 + narrow;
 }
 
+// Runs the edit rounds of one middle search, a wide round in chunks of
+// diagonals on a team of threads.  Within a round every diagonal reads
+// only the neighbours the previous round wrote, so the chunks are
+// independent; the answer is the meeting point of the first chunk, in
+// the round's order from the high diagonal down, that has one, which is
+// the point the one-thread round stops at.
+class round_runner
+{
+public:
+  bool run(edit_step step, const search_context &cx, const edit_round &r, bool forward,
+           bool *long_snake, split_point *answer)
+  {
+    const lin high = forward ? r.fhigh : r.bhigh;
+    const lin low = forward ? r.flow : r.blow;
+    const size_t diagonals = static_cast<size_t>((high - low) / 2 + 1);
+    if (diagonals < search_team_min_diagonals() || high < low)
+      return step(cx, r, long_snake, answer);
+    if (!tried) {
+      tried = true;
+      int helpers = team_share();
+      if (helpers > 0)
+        team = std::make_unique<search_team>(helpers);
+    }
+    if (!team || team->size() < 2)
+      return step(cx, r, long_snake, answer);
+
+    const size_t wanted = static_cast<size_t>(team->size()) * 4;
+    size_t per = diagonals / wanted;
+    const size_t least = search_team_min_diagonals() < 256 ? 1 : 256;
+    if (per < least)
+      per = least;
+    const size_t chunks = (diagonals + per - 1) / per;
+    results.assign(chunks, chunk_result{});
+    const std::function<void(size_t)> work = [&](size_t i) {
+      edit_round part = r;
+      const lin top = high - 2 * static_cast<lin>(i * per);
+      lin bottom = top - 2 * static_cast<lin>(per - 1);
+      if (bottom < low)
+        bottom = low;
+      if (forward) {
+        part.fhigh = top;
+        part.flow = bottom;
+      } else {
+        part.bhigh = top;
+        part.blow = bottom;
+      }
+      chunk_result &out = results[i];
+      out.met = step(cx, part, &out.long_snake, &out.answer);
+    };
+    team->run(chunks, work);
+    for (const chunk_result &c : results) {
+      if (c.met) {
+        *answer = c.answer;
+        return true;
+      }
+      if (c.long_snake)
+        *long_snake = true;
+    }
+    return false;
+  }
+
+private:
+  struct chunk_result {
+    bool met = false;
+    bool long_snake = false;
+    split_point answer{};
+  };
+  bool tried = false;
+  std::unique_ptr<search_team> team;
+  std::vector<chunk_result> results;
+};
+
+// The halves of a box searched on other threads: each with reach tables
+// of its own, for the diagonals of its box only; joined when the box's
+// search ends.
+class half_threads
+{
+public:
+  ~half_threads()
+  {
+    for (std::thread &t : threads)
+      t.join();
+  }
+
+  // Searches the box on another thread when one is spare; false when the
+  // caller is to search it.
+  bool start(lin lo0, lin hi0, lin lo1, lin hi1, bool minimal_wanted,
+             const search_context &context)
+  {
+    if (borrow_search_threads(1) != 1)
+      return false;
+    search_started();
+    try {
+      threads.emplace_back([=] {
+        const size_t n = static_cast<size_t>((hi0 - lo0) + (hi1 - lo1) + 3);
+        std::vector<lin> f(n), b(n);
+        search_context own = context;
+        // Diagonal lo0 - hi1 - 1, the lowest the box reads, is entry 0.
+        own.forward_reach = f.data() + (hi1 - lo0 + 1);
+        own.backward_reach = b.data() + (hi1 - lo0 + 1);
+        compareseq(lo0, hi0, lo1, hi1, minimal_wanted, &own);
+        search_ended();
+        return_search_threads(1);
+      });
+    } catch (...) {
+      search_ended();
+      return_search_threads(1);
+      return false;
+    }
+    return true;
+  }
+
+private:
+  std::vector<std::thread> threads;
+};
+
 } // namespace
 
 lin search_cost_limit(lin diagonals)
@@ -243,6 +368,7 @@ void diag(lin lo0, lin hi0, lin lo1, lin hi1, bool minimal_wanted, split_point *
   const bool narrow = context->old_codes != nullptr;
   const edit_step forward_step = forward_steps[step_variant(parity_odd, snakes, narrow)];
   const edit_step backward_step = backward_steps[step_variant(!parity_odd, snakes, narrow)];
+  round_runner runner;
 
   for (lin c = 1;; ++c) {
     bool long_snake = false;
@@ -256,8 +382,8 @@ void diag(lin lo0, lin hi0, lin lo1, lin hi1, bool minimal_wanted, split_point *
       F[++fhigh + 1] = -1;
     else
       --fhigh;
-    if (forward_step(*context, {flow, fhigh, blow, bhigh, lo0, hi0, lo1, hi1}, &long_snake,
-                     answer))
+    if (runner.run(forward_step, *context, {flow, fhigh, blow, bhigh, lo0, hi0, lo1, hi1}, true,
+                   &long_snake, answer))
       return;
 
     // Backward search, one more edit.
@@ -269,8 +395,8 @@ void diag(lin lo0, lin hi0, lin lo1, lin hi1, bool minimal_wanted, split_point *
       B[++bhigh + 1] = LIN_MAX;
     else
       --bhigh;
-    if (backward_step(*context, {flow, fhigh, blow, bhigh, lo0, hi0, lo1, hi1}, &long_snake,
-                      answer))
+    if (runner.run(backward_step, *context, {flow, fhigh, blow, bhigh, lo0, hi0, lo1, hi1}, false,
+                   &long_snake, answer))
       return;
 
     if (minimal_wanted)
@@ -370,6 +496,7 @@ bool compareseq(lin lo0, lin hi0, lin lo1, lin hi1, bool minimal_wanted, search_
 {
   const lin *const old_v = context->old_vector;
   const lin *const new_v = context->new_vector;
+  half_threads halves;
   for (;;) {
     while (lo0 < hi0 && lo1 < hi1 && old_v[lo0] == new_v[lo1]) {
       ++lo0;
@@ -399,14 +526,23 @@ bool compareseq(lin lo0, lin hi0, lin lo1, lin hi1, bool minimal_wanted, search_
     diag(lo0, hi0, lo1, hi1, minimal_wanted, &answer, context);
     const lin low_size = (answer.old_cut - lo0) + (answer.new_cut - lo1);
     const lin high_size = (hi0 - answer.old_cut) + (hi1 - answer.new_cut);
-    // Recurse into the smaller half, continue with the larger one.
+    // The smaller half on another thread when both are large, else
+    // recursively; the larger one goes on here.  The halves mark disjoint
+    // lines, so the order of their searches changes nothing.
+    const bool both_large = static_cast<size_t>(low_size < high_size ? low_size : high_size) >=
+                            search_half_min_elements();
     if (low_size <= high_size) {
-      compareseq(lo0, answer.old_cut, lo1, answer.new_cut, answer.low_half_minimal, context);
+      if (!both_large ||
+          !halves.start(lo0, answer.old_cut, lo1, answer.new_cut, answer.low_half_minimal,
+                        *context))
+        compareseq(lo0, answer.old_cut, lo1, answer.new_cut, answer.low_half_minimal, context);
       lo0 = answer.old_cut;
       lo1 = answer.new_cut;
       minimal_wanted = answer.high_half_minimal;
     } else {
-      compareseq(answer.old_cut, hi0, answer.new_cut, hi1, answer.high_half_minimal, context);
+      if (!both_large || !halves.start(answer.old_cut, hi0, answer.new_cut, hi1,
+                                       answer.high_half_minimal, *context))
+        compareseq(answer.old_cut, hi0, answer.new_cut, hi1, answer.high_half_minimal, context);
       hi0 = answer.old_cut;
       hi1 = answer.new_cut;
       minimal_wanted = answer.low_half_minimal;

@@ -2,7 +2,9 @@
 // excluded names, sorted with the same ordering, and walked in step; every
 // name goes back to compare_files, with none on the side that lacks it.
 // Recursion happens through that callback, and the parent chain of pairs
-// serves the loop test.
+// serves the loop test.  The entries of a pair are listed in walk order
+// before the first is compared, so that worker processes (walk_pool.cc)
+// can compare those ahead while each is reported in its place.
 //
 // Each directory is read once into one name buffer (grown by doubling
 // from 512 bytes) and one array of references, sorted in place and walked
@@ -14,11 +16,13 @@
 #include <cstring>
 #include <dirent.h>
 #include <strings.h>
+#include <vector>
 
 #include "diag.h"
 #include "exclude.h"
 #include "i18n.h"
 #include "same_file.h"
+#include "walk_pool.h"
 #include "xalloc.h"
 
 namespace
@@ -29,6 +33,10 @@ namespace
 bool locale_specific_sorting = true;
 // A comparison failed during the current sort.
 bool failed_locale_specific_sorting;
+// While the entries are listed ahead of the walk, a failing comparison is
+// only noted.
+bool quiet;
+bool quiet_failure;
 
 void sort_listing(dir_listing *listing)
 {
@@ -53,6 +61,46 @@ void prefer_exact_partner(const char **names, size_t pos, const char *other)
   }
 }
 
+// The entry at the current positions, advancing them.
+walk_entry next_entry(const char **&names0, const char **&names1)
+{
+  int order = !*names0 ? 1 : !*names1 ? -1 : compare_names(*names0, *names1);
+  if (order == 0) {
+    int c = strcmp(*names0, *names1);
+    if (c < 0)
+      prefer_exact_partner(names0, 0, *names1);
+    else if (c > 0)
+      prefer_exact_partner(names1, 0, *names0);
+  }
+  const char *name0 = order <= 0 ? *names0++ : nullptr;
+  const char *name1 = order >= 0 ? *names1++ : nullptr;
+  return {name0, name1};
+}
+
+// Walks copies of the two lists to find every entry in walk order.
+// Returns false, with the lists untouched, when a name comparison fails
+// on the way (its report then belongs to its place in the walk).
+bool list_entries(const char **names0, const char **names1, std::vector<walk_entry> *entries)
+{
+  size_t n0 = 0, n1 = 0;
+  while (names0[n0])
+    n0++;
+  while (names1[n1])
+    n1++;
+  std::vector<const char *> copy0(names0, names0 + n0 + 1), copy1(names1, names1 + n1 + 1);
+  const char **p0 = copy0.data(), **p1 = copy1.data();
+  quiet_failure = false;
+  quiet = true;
+  while (*p0 || *p1)
+    entries->push_back(next_entry(p0, p1));
+  quiet = false;
+  if (quiet_failure) {
+    entries->clear();
+    return false;
+  }
+  return true;
+}
+
 } // namespace
 
 int compare_names(const char *a, const char *b)
@@ -61,6 +109,10 @@ int compare_names(const char *a, const char *b)
     return strcmp(a, b);
   errno = 0;
   int r = ignore_file_name_case ? strcasecmp(a, b) : strcoll(a, b);
+  if (errno && quiet) {
+    quiet_failure = true;
+    return strcmp(a, b);
+  }
   if (errno) {
     error(0, errno, _("cannot compare file names '%s' and '%s'"), a, b);
     locale_specific_sorting = false;
@@ -195,23 +247,33 @@ int kelvo_dirs(file_pair *pair, int (*handle_entry)(file_pair *, const char *, c
         names1++;
     }
 
-    // A comparison failing during the walk leaves the names in byte order
-    // from here on; the walk goes on from the current positions.
-    while (*names0 || *names1) {
-      int order = !*names0 ? 1 : !*names1 ? -1 : compare_names(*names0, *names1);
-      if (order == 0) {
-        int c = strcmp(*names0, *names1);
-        if (c < 0)
-          prefer_exact_partner(names0, 0, *names1);
-        else if (c > 0)
-          prefer_exact_partner(names1, 0, *names0);
+    // The entries in walk order, found before any is compared when the
+    // ordering cannot fail on the way; otherwise a comparison failing
+    // during the walk leaves the names in byte order from there on, and
+    // the walk goes on from the current positions.
+    std::vector<walk_entry> entries;
+    bool entered = false;
+    if (list_entries(names0, names1, &entries)) {
+      entered = walk_pool_enter(pair, entries.data(), entries.size());
+      for (size_t k = 0; k < entries.size(); k++) {
+        // Workers started deeper in the walk take this pair's later
+        // entries too.
+        if (!entered)
+          entered = walk_pool_join(pair, entries.data(), entries.size(), k);
+        int status = entered ? walk_pool_entry(k, handle_entry)
+                             : handle_entry(pair, entries[k].name0, entries[k].name1);
+        if (status > result)
+          result = status;
       }
-      const char *name0 = order <= 0 ? *names0++ : nullptr;
-      const char *name1 = order >= 0 ? *names1++ : nullptr;
-      int status = handle_entry(pair, name0, name1);
-      if (status > result)
-        result = status;
+    } else {
+      while (*names0 || *names1) {
+        walk_entry e = next_entry(names0, names1);
+        int status = handle_entry(pair, e.name0, e.name1);
+        if (status > result)
+          result = status;
+      }
     }
+    walk_pool_leave(pair, entered);
   }
 
   free_dir_listing(&listing[0]);

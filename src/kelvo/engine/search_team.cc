@@ -1,0 +1,204 @@
+// The thread budget of the search and the team of one middle search.
+//
+// A round hands out its chunks through one shared counter, so a helper
+// that the system has not scheduled holds up nothing it has not taken;
+// the caller takes chunks too and then waits for the count of finished
+// ones.  Helpers spin between rounds (a round lasts microseconds) and
+// sleep on the round number when none comes for a while.
+#include "engine/search_team.h"
+
+#include <atomic>
+#include <cstdint>
+#include <sched.h>
+#include <thread>
+#include <vector>
+
+#include "threads.h"
+
+namespace
+{
+
+// Past eight threads a round's chunks become too short for the wait at
+// its end, and a helper the system deschedules holds up more of them.
+constexpr int search_thread_cap = 8;
+
+std::atomic<int> &spare_threads()
+{
+  static std::atomic<int> spare{thread_budget(search_thread_cap) - 1};
+  return spare;
+}
+
+bool eager()
+{
+  static const bool on = thread_min_bytes(1) == 0;
+  return on;
+}
+
+inline void relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+#endif
+}
+
+} // namespace
+
+std::atomic<int> &running_searches()
+{
+  static std::atomic<int> running{1};
+  return running;
+}
+
+void search_started()
+{
+  running_searches().fetch_add(1);
+}
+
+void search_ended()
+{
+  running_searches().fetch_sub(1);
+}
+
+int team_share()
+{
+  int running = running_searches().load();
+  return thread_budget(search_thread_cap) / (running > 0 ? running : 1) - 1;
+}
+
+int borrow_search_threads(int want)
+{
+  std::atomic<int> &spare = spare_threads();
+  int have = spare.load();
+  while (have > 0 && want > 0) {
+    int take = want < have ? want : have;
+    if (spare.compare_exchange_weak(have, have - take))
+      return take;
+  }
+  return 0;
+}
+
+void return_search_threads(int count)
+{
+  if (count > 0)
+    spare_threads().fetch_add(count);
+}
+
+size_t search_team_min_diagonals()
+{
+  return eager() ? 1 : 4096;
+}
+
+size_t search_half_min_elements()
+{
+  return eager() ? 1 : 8192;
+}
+
+// A round is numbered; its chunks are handed out by tickets that carry the
+// round number in their high half, so that a helper late from an earlier
+// round can never take a chunk of the next one twice.
+struct search_team::state {
+  std::atomic<uint64_t> round_info{0}; // round << 32 | chunks
+  std::atomic<uint64_t> ticket{0};     // round << 32 | next chunk
+  std::atomic<bool> quit{false};
+  std::atomic<const std::function<void(size_t)> *> work{nullptr};
+  std::atomic<size_t> done{0};
+  std::vector<std::thread> helpers;
+  int borrowed = 0;
+};
+
+namespace
+{
+
+void take_chunks(search_team::state *s)
+{
+  for (;;) {
+    uint64_t t = s->ticket.fetch_add(1);
+    uint64_t info = s->round_info.load();
+    // A ticket of a finished round, or past the last chunk: nothing left.
+    if (t >> 32 != info >> 32 || (t & 0xffffffffu) >= (info & 0xffffffffu))
+      return;
+    (*s->work.load())(static_cast<size_t>(t & 0xffffffffu));
+    s->done.fetch_add(1);
+  }
+}
+
+void helper_loop(search_team::state *s)
+{
+  uint64_t seen = 0;
+  for (;;) {
+    unsigned spins = 0;
+    uint64_t info;
+    while (((info = s->round_info.load()) >> 32) == seen) {
+      if (s->quit.load())
+        return;
+      // Spin through the short gap between two rounds; sleep through a
+      // long one, leaving the processor to the caller's single-threaded
+      // rounds and to other work.
+      if (++spins < 2048)
+        relax();
+      else
+        s->round_info.wait(info);
+    }
+    if (s->quit.load())
+      return;
+    seen = info >> 32;
+    // The tickets of the round are set just after its number.
+    while ((s->ticket.load() >> 32) < seen)
+      relax();
+    take_chunks(s);
+  }
+}
+
+} // namespace
+
+search_team::search_team(int helpers) : s(new state)
+{
+  s->borrowed = borrow_search_threads(helpers);
+  for (int i = 0; i < s->borrowed; i++) {
+    try {
+      s->helpers.emplace_back(helper_loop, s);
+    } catch (...) {
+      break;
+    }
+  }
+  return_search_threads(s->borrowed - static_cast<int>(s->helpers.size()));
+}
+
+search_team::~search_team()
+{
+  s->quit.store(true);
+  s->round_info.fetch_add(uint64_t{1} << 32);
+  s->round_info.notify_all();
+  for (std::thread &t : s->helpers)
+    t.join();
+  return_search_threads(static_cast<int>(s->helpers.size()));
+  delete s;
+}
+
+int search_team::size() const
+{
+  return static_cast<int>(s->helpers.size()) + 1;
+}
+
+void search_team::run(size_t chunks, const std::function<void(size_t)> &work)
+{
+  if (s->helpers.empty() || chunks <= 1) {
+    for (size_t i = 0; i < chunks; i++)
+      work(i);
+    return;
+  }
+  const uint64_t round = (s->round_info.load() >> 32) + 1;
+  s->work.store(&work);
+  s->done.store(0);
+  s->round_info.store(round << 32 | chunks);
+  s->ticket.store(round << 32);
+  s->round_info.notify_all();
+  take_chunks(s);
+  for (unsigned spins = 0; s->done.load() < chunks;)
+    if (++spins < 4096)
+      relax();
+    else
+      sched_yield();
+}
