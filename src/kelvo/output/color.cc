@@ -216,6 +216,6 @@ void color_1_line(const char *line_flag, const char *const *line, color_key key,
   color_stop_slow();
   if (newline)
     putc_unlocked('\n', outfile);
-  else if ((!line_flag || *line_flag) && limit > base)
+  else if ((!line_flag || *line_flag) && lacks_newline(line))
     fprintf(outfile, "\n\\ %s\n", _("No newline at end of file"));
 }

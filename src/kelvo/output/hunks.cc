@@ -13,6 +13,7 @@
 #include <cinttypes>
 #include <climits>
 #include <cstring>
+#include <functional>
 
 #include "i18n.h"
 #include "output/output.h"
@@ -168,6 +169,30 @@ const char *print_1_line_flag(const char *line_flag, const char *base)
   return flag_format;
 }
 
+bool lacks_newline(const input_file &file, const char *const *line)
+{
+  if (!file.lacks_final_newline)
+    return false;
+  const char *end = contents_bytes(file) + file.contents_used - 1;
+  // The line before an empty last line ends there as well, with its own
+  // newline; a line that is not empty is looked at only within itself.
+  return line[1] == end && (line[0] == end || end[-1] != '\n');
+}
+
+bool lacks_newline(const char *const *line)
+{
+  std::less<const char *const *> before;
+  for (const input_file &file : files) {
+    if (!file.line_starts)
+      continue;
+    const char *const *first = file.line_starts + file.line_starts_origin;
+    const char *const *last = file.line_starts + file.known_line_count;
+    if (!before(line, first) && before(line, last))
+      return lacks_newline(file, line);
+  }
+  return false;
+}
+
 void print_1_line(const char *line_flag, const char *const *line)
 {
   const char *base = line[0];
@@ -176,7 +201,7 @@ void print_1_line(const char *line_flag, const char *const *line)
 
   output_1_line(base, limit, flag_format, line_flag);
 
-  if ((!line_flag || *line_flag) && limit > base && limit[-1] != '\n')
+  if ((!line_flag || *line_flag) && lacks_newline(line))
     fprintf(outfile, "\n\\ %s\n", _("No newline at end of file"));
 }
 

@@ -84,7 +84,7 @@ void print_ifdef_lines(FILE *out, const char *format, const line_group *group)
       // An incomplete last line gets the newline that reading stored
       // right after it.
       const char *limit = line_starts[end];
-      size_t length = size_t(limit - line_starts[begin]) + (limit[-1] != '\n');
+      size_t length = size_t(limit - line_starts[begin]) + lacks_newline(*file, &line_starts[end - 1]);
       fwrite_unlocked(line_starts[begin], 1, length, out);
       return;
     }
@@ -111,7 +111,7 @@ void print_ifdef_lines(FILE *out, const char *format, const line_group *group)
         break;
       case 'l': {
         const char *line_end = line_starts[n + 1];
-        write_line_bytes(out, line_starts[n], line_end - (line_end[-1] == '\n'));
+        write_line_bytes(out, line_starts[n], line_end - !lacks_newline(*file, &line_starts[n]));
         break;
       }
       case 'L':

@@ -23,9 +23,20 @@ lin translate_line_number(const input_file *file, lin i);
 void translate_range(const input_file *file, lin a, lin b, lin *ta, lin *tb);
 void print_number_range(char separator, const input_file *file, lin a, lin b);
 
-// line designates a slot of a line table: the line runs from *line up to
-// line[1].  line_flag may be null (no prefix) or empty (no prefix and no
-// missing-newline marker).
+// Whether the line in slot line of file's line table (it runs from *line
+// up to line[1]) is the file's last line and lacks its newline.  Reading
+// ends such a line just before the newline it appended; the line may be
+// empty (a last line of a lone carriage return under --strip-trailing-cr),
+// so the answer comes from the file's record, not from the byte before
+// the line's end.
+bool lacks_newline(const input_file &file, const char *const *line);
+// The same for a slot of the line table of files[0] or files[1], whichever
+// holds it (false for a slot of neither).
+bool lacks_newline(const char *const *line);
+
+// line designates a slot of the line table of files[0] or files[1]: the
+// line runs from *line up to line[1].  line_flag may be null (no prefix)
+// or empty (no prefix and no missing-newline marker).
 void print_1_line(const char *line_flag, const char *const *line);
 void output_1_line(const char *start, const char *end, const char *flag_format,
                    const char *line_flag);

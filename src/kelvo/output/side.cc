@@ -155,9 +155,11 @@ lin add_columns(lin a, lin b)
   return b <= LIN_MAX - a ? a + b : LIN_MAX;
 }
 
-bool ends_with_newline(const char *const *line)
+// Rows take their left line from the old file and their right line from
+// the new one.
+bool ends_with_newline(int side, const char *const *line)
 {
-  return line[1][-1] == '\n';
+  return !lacks_newline(files[side], line);
 }
 
 } // namespace
@@ -412,8 +414,8 @@ void print_1merjo_line(const char *const *left, char mark, const char *const *ri
   FILE *out = outfile;
   lin half_width = merjo_half_width;
   lin column2 = merjo_column2_offset;
-  bool left_newline = left && ends_with_newline(left);
-  bool right_newline = right && ends_with_newline(right);
+  bool left_newline = left && ends_with_newline(0, left);
+  bool right_newline = right && ends_with_newline(1, right);
   lin col = 0;
 
   if (mark == ' ' && left && right && (!color_output || !color_is_set(color_context)) &&
@@ -448,7 +450,8 @@ static void show_row(const char *const *left, char mark, const char *const *righ
 {
   end_unterminated_row();
   print_1merjo_line(left, mark, right);
-  row_unterminated = !(left && ends_with_newline(left)) && !(right && ends_with_newline(right));
+  row_unterminated =
+      !(left && ends_with_newline(0, left)) && !(right && ends_with_newline(1, right));
 }
 
 void print_merjo_common_lines(lin limit0, lin limit1)

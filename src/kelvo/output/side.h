@@ -8,8 +8,9 @@
 void print_merjo_hunk(edit_run *hunk);
 void print_merjo_common_lines(lin limit0, lin limit1);
 
-// One row; left and right designate slots of the line tables (the line
-// runs from *left up to left[1]) or are null for no line.
+// One row; left and right designate slots of the line tables of files[0]
+// and files[1] (the line runs from *left up to left[1]) or are null for
+// no line.
 void print_1merjo_line(const char *const *left, char mark, const char *const *right);
 
 // One column of a row, cut at bound; returns the output column reached,

@@ -88,14 +88,17 @@ protected:
   }
 
   // Side `side` holds `text` split after each newline (a last line without
-  // one is kept as it is); its first `prefix` lines sit at negative indexes
-  // as an identical prefix would.
+  // one ends before the newline that reading appends to it); its first
+  // `prefix` lines sit at negative indexes as an identical prefix would.
   void set_side(int side, std::string text, lin prefix = 0)
   {
     listing_side &s = sides[side];
+    bool incomplete = !text.empty() && text.back() != '\n';
     s.text = std::move(text);
+    if (incomplete)
+      s.text += '\n';
     s.starts.clear();
-    const char *p = s.text.data(), *end = p + s.text.size();
+    const char *p = s.text.data(), *end = p + s.text.size() - incomplete;
     while (p < end) {
       s.starts.push_back(p);
       while (p < end && *p++ != '\n') {
@@ -103,6 +106,9 @@ protected:
     }
     s.starts.push_back(end);
     input_file f{};
+    f.lacks_final_newline = incomplete;
+    f.contents = reinterpret_cast<word *>(s.text.data());
+    f.contents_used = s.text.size();
     f.line_starts = s.starts.data() + prefix;
     f.line_starts_origin = -prefix;
     f.prefix_line_count = prefix;

@@ -42,6 +42,8 @@ struct test_file {
     file.prefix_line_count = prefix;
     file.known_line_count = count - prefix;
     file.lacks_final_newline = incomplete;
+    file.contents = reinterpret_cast<word *>(data.data());
+    file.contents_used = used;
   }
 };
 

@@ -28,10 +28,22 @@ TEST_P(OutputLine, Writes)
   suppress_blank_empty = c.suppress_blank_empty;
   expand_tabs = c.expand_tabs;
   tabsize = c.tabsize;
-  const char *slots[2] = {c.line.data(), c.line.data() + c.line.size()};
+  // Reading stores a newline after an incomplete last line.
+  std::string data = c.line;
+  input_file file{};
+  file.lacks_final_newline = data.empty() || data.back() != '\n';
+  if (file.lacks_final_newline)
+    data += '\n';
+  file.contents = reinterpret_cast<word *>(data.data());
+  file.contents_used = data.size();
+  const char *slots[2] = {data.data(), data.data() + c.line.size()};
+  file.line_starts = slots;
+  file.known_line_count = 1;
+  files[0] = file;
   captured_output out;
   print_1_line(c.flag, slots);
   EXPECT_EQ(out.take(), c.expected);
+  files[0] = input_file{};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -48,6 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
         line_case{"NoNewline", "<", false, false, false, 8, "abc", "< abc" + marker},
         line_case{"NoNewlineNoFlag", nullptr, false, false, false, 8, "abc", "abc" + marker},
         line_case{"NoNewlineEmptyFlag", "", false, false, false, 8, "abc", "abc"},
+        // A last line that was a lone carriage return, stripped.
+        line_case{"EmptyNoNewline", "<", false, false, false, 8, "", "< " + marker},
         line_case{"EmptyFlagNoPrefix", "", true, false, false, 8, "x\ty\n", "x\ty\n"},
         line_case{"TabsKeptUnexpanded", "<", false, false, false, 8, "a\tb\r\n", "< a\tb\r\n"},
         line_case{"ExpandTab", "<", false, false, true, 8, "a\tb\n", "< a       b\n"},

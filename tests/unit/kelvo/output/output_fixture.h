@@ -18,12 +18,17 @@ struct test_side {
   std::string text;
   std::vector<const char *> starts;
 
+  // A last line without a newline ends before the newline that reading
+  // appends to it.
   void load(input_file &file, const std::string &contents, lin prefix_lines = 0)
   {
+    bool incomplete = !contents.empty() && contents.back() != '\n';
     text = contents;
+    if (incomplete)
+      text += '\n';
     starts.clear();
     const char *p = text.data();
-    const char *end = p + text.size();
+    const char *end = p + text.size() - incomplete;
     starts.push_back(p);
     while (p < end) {
       const char *nl = static_cast<const char *>(memchr(p, '\n', static_cast<size_t>(end - p)));
@@ -31,6 +36,9 @@ struct test_side {
       starts.push_back(p);
     }
     file = input_file{};
+    file.lacks_final_newline = incomplete;
+    file.contents = reinterpret_cast<word *>(text.data());
+    file.contents_used = text.size();
     file.line_starts = starts.data();
     file.prefix_line_count = prefix_lines;
     file.known_line_count = static_cast<lin>(starts.size()) - 1;

@@ -169,6 +169,8 @@ TEST(SideRow, LaysOutColumnsAndGutter)
     else
       set_geometry(false);
     test_file left(c.left ? c.left : ""), right(c.right ? c.right : "");
+    files[0] = left.file;
+    files[1] = right.file;
     captured_output out;
     print_1merjo_line(c.left ? &left.file.line_starts[0] : nullptr, c.mark,
                       c.right ? &right.file.line_starts[0] : nullptr);
