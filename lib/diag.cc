@@ -17,6 +17,14 @@
 
 const char *program_name = "tessary";
 int exit_failure = EXIT_FAILURE;
+void (*exit_hook)(int status);
+
+void end_program(int status)
+{
+  if (exit_hook)
+    exit_hook(status);
+  exit(status);
+}
 
 void set_program_name(const char *argv0)
 {
@@ -50,7 +58,7 @@ void verror(int status, int errnum, const char *format, va_list args)
   putc('\n', stderr);
   fflush(stderr);
   if (status)
-    exit(status);
+    end_program(status);
 }
 
 void error(int status, int errnum, const char *format, ...)

@@ -16,8 +16,15 @@ extern int exit_failure;
 // becomes "NAME".  A null argv[0] aborts.
 void set_program_name(const char *argv0);
 
-// Prints one diagnostic; a nonzero status then ends the process with it.
-// errnum 0 means no system error text.
+// Ends the process with status: every fatal path of the programs comes
+// here.  A driver that runs the programs' routines many times in one
+// process (the fuzz targets) sets exit_hook to a routine that throws
+// instead; it must not return.
+[[noreturn]] void end_program(int status);
+extern void (*exit_hook)(int status);
+
+// Prints one diagnostic; a nonzero status then ends the process with it
+// through end_program.  errnum 0 means no system error text.
 [[gnu::format(printf, 3, 4)]] void error(int status, int errnum, const char *format, ...);
 void verror(int status, int errnum, const char *format, va_list args);
 

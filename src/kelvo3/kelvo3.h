@@ -88,6 +88,9 @@ extern const char *labels[3];
 // process exits (null for a count of 0).  Stops with "memory exhausted"
 // when the size overflows or memory runs out.
 void *record_alloc(size_t count, size_t size);
+// Frees every record at once, for a driver that parses many listings in
+// one process (the fuzz targets); the programs never call it.
+void release_records();
 template <typename T> T *record_array(lin count)
 {
   return static_cast<T *>(record_alloc(static_cast<size_t>(count), sizeof(T)));

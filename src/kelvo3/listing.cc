@@ -121,8 +121,12 @@ const char *scan_kelvo_line(const char *p, const char **text, uint64_t *size, co
 static const char *scan_side(const char *p, const char *end, two_way_block *b, int side, char lead)
 {
   lin count = span_count(b->span[side]);
-  b->line_text[side] = record_array<const char *>(count);
-  b->line_size[side] = record_array<uint64_t>(count);
+  // Each line takes at least three bytes, so the scan of a count that the
+  // rest of the listing cannot hold fails by the line after the last that
+  // fits: room for more would only be a huge allocation.
+  lin room = count < (end - p) / 3 + 1 ? count : (end - p) / 3 + 1;
+  b->line_text[side] = record_array<const char *>(room);
+  b->line_size[side] = record_array<uint64_t>(room);
   for (lin i = 0; i < count; i++)
     p = scan_kelvo_line(p, &b->line_text[side][i], &b->line_size[side][i], end, lead);
   return p;
@@ -141,7 +145,7 @@ two_way_block *parse_kelvo_listing(const char *begin, const char *end)
       fprintf(stderr, _("%s: kelvo failed: "), program_name);
       const char *nl = static_cast<const char *>(memchr(p, '\n', end - p));
       fwrite(p, 1, nl + 1 - p, stderr);
-      exit(2);
+      end_program(2);
     }
     p++;
 

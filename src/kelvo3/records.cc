@@ -57,3 +57,13 @@ void *record_alloc(size_t count, size_t size)
   current_used += bytes;
   return p;
 }
+
+void release_records()
+{
+  while (chunk *c = chunk_list) {
+    chunk_list = c->prev;
+    free(c);
+  }
+  current = nullptr;
+  current_used = 0;
+}

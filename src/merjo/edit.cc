@@ -205,6 +205,8 @@ bool edit(line_reader *left, const char *lname, lin lline, lin lcount, line_read
     if (cmd1 == 'd' && rcount > 0)
       header("+++", rname, rline, rcount);
     copy_lines(right, rcount, take_right ? tmp : nullptr);
+    // The editor gets the text as it is, without a newline added.
+    forget_unterminated(tmp);
     ck_fclose(tmp);
     tmp = nullptr;
 

@@ -69,6 +69,12 @@ bool parse_counts(const char *p, lin *l, lin *r)
 
 } // namespace
 
+void forget_stdin()
+{
+  in_pos = in_len = 0;
+  in_eof = false;
+}
+
 void give_back_stdin()
 {
   if (in_pos < in_len && lseek(STDIN_FILENO, -static_cast<off_t>(in_len - in_pos), SEEK_CUR) >= 0)

@@ -55,20 +55,40 @@ size_t lf_refill(line_reader *lf)
   return static_cast<size_t>(n);
 }
 
-static FILE *unterminated;
+// The streams whose text so far ends without a newline, each on its own:
+// the merge output, standard output and the editor's file can all be
+// pending at once, and one must not make the others forget theirs.
+static FILE *unterminated[4];
 
 void end_unterminated_line(FILE *out)
 {
-  if (unterminated == out) {
-    unterminated = nullptr;
-    ck_fwrite("\n", 1, out);
-  }
+  for (FILE *&f : unterminated)
+    if (f == out) {
+      f = nullptr;
+      ck_fwrite("\n", 1, out);
+      return;
+    }
 }
 
 void note_last_byte(FILE *out, char last)
 {
-  if (last != '\n')
-    unterminated = out;
+  if (last == '\n')
+    return;
+  for (FILE *f : unterminated)
+    if (f == out)
+      return;
+  for (FILE *&f : unterminated)
+    if (!f) {
+      f = out;
+      return;
+    }
+}
+
+void forget_unterminated(FILE *out)
+{
+  for (FILE *&f : unterminated)
+    if (f == out)
+      f = nullptr;
 }
 
 // Moves the cursor past n lines, writing them to out when it is not null.

@@ -96,6 +96,9 @@ void lf_copy(line_reader *lf, lin n, FILE *out);
 // piece is written, so no two lines are ever joined.
 void end_unterminated_line(FILE *out);
 void note_last_byte(FILE *out, char last);
+// Before a stream is closed: its text stays as it is, and a later stream
+// at the same address owes nothing.
+void forget_unterminated(FILE *out);
 void lf_skip(line_reader *lf, lin n);
 // 1 with the line (without newline) in buffer; 0 when it needs size bytes
 // or more or is cut off by end of input; -1 at end of input.
@@ -113,6 +116,9 @@ void flush_line();
 // Hands unread buffered standard input back (when it is seekable), so
 // that an editor sharing standard input reads on from the same place.
 void give_back_stdin();
+// Drops what was read of standard input, end of input included, for a
+// driver that runs many merges in one process (the fuzz targets).
+void forget_stdin();
 
 // --- The driver (driver.cc) ---------------------------------------------
 

@@ -100,7 +100,7 @@ void exiterr()
   cleanup();
   untrapsig(0);
   checksigs();
-  exit(2);
+  end_program(2);
 }
 
 void trapsigs()

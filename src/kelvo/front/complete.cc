@@ -79,7 +79,7 @@ void default_formats()
     char *both = xcharalloc(l0 + l1 + 1);
     memcpy(both, group_format[old_class], l0);
     memcpy(both + l0, group_format[new_class], l1 + 1);
-    group_format[changed_class] = both;
+    group_format[changed_class] = composed_changed_format = both;
   }
 }
 

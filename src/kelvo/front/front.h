@@ -8,6 +8,7 @@
 #pragma once
 
 #include <getopt.h>
+#include <vector>
 
 #include <vector>
 
@@ -85,6 +86,14 @@ extern parse_state parse;
 // Returns every setting and the parse state to their start values, so that
 // one process can parse several command lines.
 void reset_settings();
+
+// The changed-group format that the completion composes from the old and
+// new ones when none is given; group_format[changed_class] points to it,
+// and reset_settings releases it.
+extern char *composed_changed_format;
+// The blocks holding the group formats of each -D option, kept until
+// reset_settings releases them.
+extern std::vector<char *> ifdef_format_blocks;
 
 // Fixes the regular-expression syntax and creates the empty exclusion
 // set; runs before the first option is read.

@@ -71,6 +71,7 @@ void specify_ifdef(const char *name)
   size_t len = strlen(name);
   size_t size = 7 * len + 97;
   char *b = xcharalloc(size);
+  ifdef_format_blocks.push_back(b);
   snprintf(b, size,
            "%%=%c#ifndef %s\n%%<#endif /* ! %s */\n%c#ifdef %s\n%%>#endif /* %s */\n%c#ifndef "
            "%s\n%%<#else /* %s */\n%%>#endif /* %s */\n",

@@ -49,6 +49,8 @@ bool no_kelvo_means_no_output;
 bool files_can_be_treated_as_binary;
 
 input_file files[2];
+char *composed_changed_format;
+std::vector<char *> ifdef_format_blocks;
 
 void reset_settings()
 {
@@ -73,6 +75,11 @@ void reset_settings()
   }
   for (const char *&f : group_format)
     f = nullptr;
+  free(composed_changed_format);
+  composed_changed_format = nullptr;
+  for (char *b : ifdef_format_blocks)
+    free(b);
+  ifdef_format_blocks.clear();
   for (const char *&f : line_format)
     f = nullptr;
   no_kelvo_means_no_output = files_can_be_treated_as_binary = false;

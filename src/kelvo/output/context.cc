@@ -5,7 +5,9 @@
 // patch and git apply parse these listings, so the range lines and the
 // line marks are byte-exact.  Runs whose context would touch share one
 // hunk; a run made only of ignorable lines joins a neighbour only when
-// fewer than `context` lines separate them.  Cost: the grouping is one
+// fewer than `context` lines separate them, unless the groups on both
+// sides of it are printed and their context would overlap: then they are
+// printed as one hunk, so that no line is listed by two hunks.  Cost: the grouping is one
 // pass over the change list; the function-line search reads each old line
 // at most once per pair because its cache only moves forward, which holds
 // because hunks are printed in increasing order.  In colour (color.cc)
@@ -57,6 +59,42 @@ edit_run *find_hunk(edit_run *start)
       return start;
     start = next;
   }
+}
+
+namespace
+{
+
+// Whether the hunk from start to end is printed: not all of its runs are
+// ignorable.
+bool hunk_is_shown(edit_run *start, edit_run *end)
+{
+  edit_run *after = end->next;
+  end->next = nullptr;
+  lin first0, last0, first1, last1;
+  bool shown = analyze_hunk(start, &first0, &last0, &first1, &last1) != unchanged_class;
+  end->next = after;
+  return shown;
+}
+
+} // namespace
+
+edit_run *find_shown_hunk(edit_run *start)
+{
+  edit_run *end = find_hunk(start);
+  if (!hunk_is_shown(start, end))
+    return end;
+  while (edit_run *next = end->next) {
+    // The context after end and before next overlaps when fewer than
+    // 2 * context unchanged lines lie between them.
+    lin gap = next->old_line - (end->old_line + end->delete_count);
+    if (gap / 2 >= context)
+      break;
+    edit_run *next_end = find_hunk(next);
+    if (!hunk_is_shown(next, next_end))
+      break;
+    end = next_end;
+  }
+  return end;
 }
 
 const char *find_function(const char *const *line_table, lin index)
@@ -317,5 +355,5 @@ void print_context_script(edit_run *script, bool unified)
   mark_ignorable(script);
   find_function_last_search = -files[0].prefix_line_count;
   find_function_last_match = LIN_MAX;
-  print_script(script, find_hunk, unified ? pr_unikelvo_hunk : pr_context_hunk);
+  print_script(script, find_shown_hunk, unified ? pr_unikelvo_hunk : pr_context_hunk);
 }

@@ -15,6 +15,9 @@ extern lin find_function_last_match;
 
 void mark_ignorable(edit_run *script);
 edit_run *find_hunk(edit_run *start);
+// The hunk finder of both listings: the groups of find_hunk, with two
+// printed groups whose context would overlap joined into one hunk.
+edit_run *find_shown_hunk(edit_run *start);
 const char *find_function(const char *const *line_table, lin index);
 void print_context_function(FILE *stream, const char *line);
 void print_context_label(const char *mark, const input_file *file, const char *name,

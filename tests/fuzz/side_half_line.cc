@@ -1,0 +1,135 @@
+// Fuzz target of the side-by-side half-line printer: one line of random
+// bytes (tabs, carriage returns, backspaces, multibyte and invalid
+// characters) printed into a column at a random indent and bound, in a
+// UTF-8 locale when the system has one.
+//
+// Invariant: a terminal model replaying the bytes written (tabs to the
+// next stop, carriage return to the row's start, backspace one column
+// back, characters by their display width) never passes the column's
+// right edge, and ends where the printer says it stopped.  The line sits
+// in a heap block of exactly its size plus the newline, so a read outside
+// it is caught by the sanitizers.
+//
+// Buffer: a settings byte (tab expansion, tab size), an indent byte, a
+// bound byte, then the line.
+#include <clocale>
+#include <cstring>
+#include <cwchar>
+#include <memory>
+#include <string>
+
+#include "fuzz_support.h"
+#include "output/output.h"
+#include "output/side.h"
+
+namespace
+{
+
+// The column the written bytes reach, starting at indent; the largest
+// column any character ends at goes to *widest.
+lin replay_columns(const std::string &out, lin indent, lin *widest)
+{
+  lin col = indent;
+  *widest = col;
+  mbstate_t state{};
+  for (size_t i = 0; i < out.size();) {
+    unsigned char c = static_cast<unsigned char>(out[i]);
+    size_t step = 1;
+    switch (c) {
+    case '\t':
+      col += tabsize - col % tabsize;
+      break;
+    case '\r':
+      col = 0;
+      break;
+    case '\b':
+      if (col > 0)
+        col--;
+      break;
+    case '\f':
+    case '\v':
+      break;
+    default: {
+      wchar_t wc;
+      size_t n = mbrtowc(&wc, out.data() + i, out.size() - i, &state);
+      if (n == 0 || n == size_t(-1) || n == size_t(-2)) {
+        state = mbstate_t{};
+        break;
+      }
+      int w = wcwidth(wc);
+      if (w > 0)
+        col += w;
+      step = n;
+      break;
+    }
+    }
+    if (col > *widest)
+      *widest = col;
+    i += step;
+  }
+  return col;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+  fuzz_start("kelvo");
+  if (!setlocale(LC_ALL, "C.UTF-8"))
+    setlocale(LC_ALL, "C");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+  fuzz_input in{data, size};
+  uint8_t settings = in.byte();
+  expand_tabs = settings & 1;
+  tabsize = 1 + (settings >> 1) % 8;
+  lin indent = in.byte() % 100;
+  if (!expand_tabs)
+    indent -= indent % tabsize; // the right column starts on a tab stop
+  lin bound = in.byte() % 90;
+  std::string_view text = in.rest();
+  size_t cut = text.find('\n');
+  if (cut != std::string_view::npos)
+    text = text.substr(0, cut);
+
+  bool has_backspace = false, has_high = false;
+  for (char c : text) {
+    has_backspace |= c == '\b';
+    has_high |= static_cast<unsigned char>(c) >= 0x80;
+  }
+  const bool ambiguous = has_backspace && has_high;
+
+  std::unique_ptr<char[]> line(new char[text.size() + 1]);
+  memcpy(line.get(), text.data(), text.size());
+  line[text.size()] = '\n';
+  // With and without the newline: an incomplete last line ends before it.
+  for (int complete = 0; complete < 2; complete++) {
+    const char *slots[2] = {line.get(), line.get() + text.size() + complete};
+    std::string written;
+    lin column;
+    {
+      captured_stream out(&outfile);
+      column = print_half_line(slots, indent, bound);
+      written = out.text();
+    }
+    lin widest;
+    lin end = replay_columns(written, indent, &widest);
+    if (column < 0 || column > bound)
+      fuzz_fail("column reached outside the half line", written);
+    // A backspace at the column's start writes nothing, so two invalid
+    // bytes written alone on either side of it may read as one valid
+    // character in the output: the model cannot replay such a line.
+    if (ambiguous)
+      continue;
+    if (widest > indent + bound)
+      fuzz_fail("a character passes the column's edge", written);
+    if (end != indent + column)
+      fuzz_fail("printer and written bytes disagree on the column",
+                std::to_string(column) + " against " + std::to_string(end - indent) + ": " +
+                    written);
+  }
+  return 0;
+}
