@@ -10,7 +10,8 @@
 // and "%l\n" write the lines' bytes, each line ending with a newline for
 // "%l\n".
 //
-// Buffer: a settings byte, two group-range bytes per file, then the group
+// Buffer: a settings byte (tab expansion, tab size, an empty last line
+// lacking its newline in either file), two group-range bytes per file, then the group
 // format, the three line formats and the two file texts, separated by
 // zero bytes.
 #include <cstring>
@@ -32,9 +33,14 @@ struct exact_file {
   std::vector<const char *> starts;
   input_file file{};
 
-  explicit exact_file(std::string_view text)
+  // With empty_last, the text is followed by an empty last line lacking its
+  // newline, as --strip-trailing-cr leaves a last line of a lone carriage
+  // return.
+  exact_file(std::string_view text, bool empty_last)
   {
-    bool incomplete = !text.empty() && text.back() != '\n';
+    if (!text.empty() && text.back() != '\n')
+      empty_last = false;
+    bool incomplete = empty_last || (!text.empty() && text.back() != '\n');
     size_t used = text.size() + incomplete;
     data.reset(new char[used ? used : 1]);
     memcpy(data.get(), text.data(), text.size());
@@ -59,9 +65,18 @@ struct exact_file {
   }
 };
 
-// A C string in a block of exactly its size.
-std::unique_ptr<char[]> exact_string(std::string_view s)
+// A C string in a block of exactly its size.  Runs of more than four
+// digits are cut to four: a printf width of millions writes that many
+// blanks, as asked, which only costs the fuzzer time and memory.
+std::unique_ptr<char[]> exact_string(std::string_view text)
 {
+  std::string s;
+  size_t digits = 0;
+  for (char c : text) {
+    digits = '0' <= c && c <= '9' ? digits + 1 : 0;
+    if (digits <= 4)
+      s += c;
+  }
   std::unique_ptr<char[]> p(new char[s.size() + 1]);
   memcpy(p.get(), s.data(), s.size());
   p[s.size()] = '\0';
@@ -101,8 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   std::unique_ptr<char[]> line_formats[3];
   for (auto &f : line_formats)
     f = exact_string(next_piece(&in));
-  exact_file f0(next_piece(&in));
-  exact_file f1(next_piece(&in));
+  exact_file f0(next_piece(&in), settings & 32);
+  exact_file f1(next_piece(&in), settings & 64);
 
   expand_tabs = settings & 1;
   tabsize = 1 + (settings >> 1) % 8;

@@ -9,12 +9,12 @@
 // a style chosen, a positive tab size, the side-by-side columns inside
 // the width, and the same settings when parsed a second time after
 // reset_settings (nothing of one parse leaks into the next).  --help,
-// --version and the exclusion options (-x, -X: their set lives for the
-// whole run) are not drawn.
+// --version and -X (it reads a file, or standard input) are not drawn.
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "front/exclude.h"
 #include "front/front.h"
 #include "fuzz_support.h"
 
@@ -92,8 +92,7 @@ bool drawable(const kelvo_option &o)
 {
   if (!o.short_name && !o.long_name)
     return false;
-  if (o.value == HELP_OPTION || o.short_name == 'v' || o.short_name == 'x' ||
-      o.short_name == 'X')
+  if (o.value == HELP_OPTION || o.short_name == 'v' || o.short_name == 'X')
     return false;
   return true;
 }
@@ -168,6 +167,8 @@ int parse_once(const std::vector<std::string> &words, std::string *diagnostic)
   argv.push_back(nullptr);
   int argc = static_cast<int>(copy.size());
   reset_settings();
+  free_exclude(excluded);
+  excluded = nullptr;
   prepare_options();
   captured_stream err(&stderr);
   int status = 0;

@@ -11,6 +11,9 @@
 // only for binary input.  Options drawn: -d, -H, -b, -w, -i, -B, -a and
 // the unified context.
 //
+// With --strip-trailing-cr (a bit of the context byte) the inputs are
+// taken as that option reads them.
+//
 // Buffer: an option byte, a context byte, two bytes of first-input
 // length, then both inputs; one option bit maps every input byte onto a
 // few letters, blanks and newlines so that lines often repeat.
@@ -389,6 +392,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   load(0, texts[0]);
   load(1, texts[1]);
 
+  // With --strip-trailing-cr the listing shows both inputs without the
+  // carriage return before each newline (and at the end of an incomplete
+  // last line), and rebuilds the second one so.
+  bool strip = context_byte & 4;
+  std::string seen[2] = {texts[0], texts[1]};
+  if (strip)
+    for (std::string &t : seen) {
+      std::string kept;
+      for (size_t i = 0; i < t.size(); i++)
+        if (!(t[i] == '\r' && (i + 1 == t.size() || t[i + 1] == '\n')))
+          kept += t[i];
+      t = kept;
+    }
+
   std::vector<const char *> common;
   ignores ig{};
   if (options & 1)
@@ -405,17 +422,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     common.push_back("-B"), ig.blank_lines = true;
   if (options & 128)
     common.push_back("-a");
+  if (strip)
+    common.push_back("--strip-trailing-cr");
   bool ignoring = options & (4 | 8 | 16 | 32);
   check_new_numbers = !ignoring;
 
-  static const char *const contexts[] = {"0", "1", "3", "7"};
-  std::vector<text_line> old_lines = split_lines(texts[0]);
-  std::vector<text_line> new_lines = split_lines(texts[1]);
+  static const char *const contexts[] = {"0", "1", "2", "3", "7"};
+  std::vector<text_line> lines_of[2];
+  for (int f = 0; f < 2; f++) {
+    lines_of[f] = split_lines(seen[f]);
+    // A last line of a lone carriage return is an empty last line that
+    // lacks its newline.
+    bool lacked = !texts[f].empty() && texts[f].back() != '\n';
+    if (strip && lacked && (seen[f].empty() || seen[f].back() == '\n'))
+      lines_of[f].push_back({"", false});
+  }
+  const std::vector<text_line> &old_lines = lines_of[0];
+  const std::vector<text_line> &new_lines = lines_of[1];
   for (int unified = 0; unified < 2; unified++) {
     std::vector<const char *> args = common;
     if (unified) {
       args.push_back("-U");
-      args.push_back(contexts[context_byte % 4]);
+      args.push_back(contexts[(context_byte >> 3) % 5]);
     }
     std::string listing;
     int status = run_kelvo(args, &listing);
@@ -435,9 +463,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::vector<text_line> rebuilt =
         unified ? apply_unified(old_lines, listing) : apply_normal(old_lines, listing);
     if (!ignoring) {
-      if (join_lines(rebuilt) != texts[1])
+      if (join_lines(rebuilt) != seen[1])
         fuzz_fail("rebuilt text differs from the new input", listing);
-      if ((status == 0) != (texts[0] == texts[1]))
+      if ((status == 0) != (seen[0] == seen[1]))
         fuzz_fail("status disagrees with the inputs");
     } else if (!equal_up_to_ignored(rebuilt, new_lines, ig)) {
       fuzz_fail("rebuilt text differs beyond the ignored differences", listing);

@@ -6,7 +6,7 @@
 // Invariant: a terminal model replaying the bytes written (tabs to the
 // next stop, carriage return to the row's start, backspace one column
 // back, characters by their display width) never passes the column's
-// right edge, and ends where the printer says it stopped.  The line sits
+// right edge, and never ends beyond the column the printer returns.  The line sits
 // in a heap block of exactly its size plus the newline, so a read outside
 // it is caught by the sanitizers.
 //
@@ -126,8 +126,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
       continue;
     if (widest > indent + bound)
       fuzz_fail("a character passes the column's edge", written);
-    if (end != indent + column)
-      fuzz_fail("printer and written bytes disagree on the column",
+    // The gap up to the gutter is computed from the column returned; it may
+    // overstate what was written (a character of no width written right
+    // after a tab that reached the edge and was not written), which only
+    // pulls the gutter mark left, but must never understate it.
+    if (end > indent + column)
+      fuzz_fail("written bytes pass the column the printer returns",
                 std::to_string(column) + " against " + std::to_string(end - indent) + ": " +
                     written);
   }

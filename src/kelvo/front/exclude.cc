@@ -18,6 +18,7 @@
 #include <string>
 #include <unistd.h>
 #include <unordered_set>
+#include <vector>
 
 #include "block_read.h"
 #include "xalloc.h"
@@ -92,11 +93,28 @@ std::string unescape(const char *pattern)
 
 struct exclude {
   exclude_group *head;
+  // The contents of the pattern files, which wildcard patterns point into;
+  // kept with the set until it is released.
+  std::vector<char *> pattern_files;
 };
 
 struct exclude *new_exclude()
 {
-  return new exclude{nullptr};
+  return new exclude{nullptr, {}};
+}
+
+void free_exclude(struct exclude *set)
+{
+  if (!set)
+    return;
+  while (exclude_group *g = set->head) {
+    set->head = g->next;
+    free(g->patterns);
+    delete g;
+  }
+  for (char *b : set->pattern_files)
+    free(b);
+  delete set;
 }
 
 void add_exclude(struct exclude *set, const char *pattern, int options)
@@ -151,7 +169,7 @@ int add_exclude_file(void (*add)(struct exclude *, const char *, int), struct ex
   if (fd < 0)
     return -1;
 
-  // The buffer is never released: wildcard patterns point into it.
+  // The buffer lives with the set: wildcard patterns point into it.
   size_t allocated = 1024, used = 0;
   char *buf = xcharalloc(allocated);
   int saved_errno = 0;
@@ -171,6 +189,7 @@ int add_exclude_file(void (*add)(struct exclude *, const char *, int), struct ex
   }
   if (!use_stdin && close(fd) != 0 && !saved_errno)
     saved_errno = errno;
+  set->pattern_files.push_back(buf);
 
   if (used > 0 && buf[used - 1] != line_end)
     buf[used++] = line_end;

@@ -11,6 +11,8 @@ struct exclude;
 constexpr int EXCLUDE_WILDCARDS = 1 << 28;
 
 struct exclude *new_exclude();
+// Releases the set, its patterns and the pattern files' contents.
+void free_exclude(struct exclude *set);
 void add_exclude(struct exclude *set, const char *pattern, int options);
 // Reads patterns from file_name ("-" is standard input), one per line_end-
 // terminated line, trailing white space stripped, blank lines skipped.

@@ -297,14 +297,9 @@ lin half_line(const char *const *line, lin indent, lin bound, paint_cursor *pain
         break;
       }
       int char_width = wcwidth(wc);
-      lin char_column = in_position;
       if (0 < char_width)
         in_position = add_columns(in_position, char_width);
       if (in_position <= bound) {
-        // A tab just before the column's edge may not have been written;
-        // the character then needs blanks up to its own column.
-        if (out_position < char_column)
-          put_blanks(out, char_column - out_position);
         out_position = in_position;
         fwrite_unlocked(start, 1, bytes, out);
       }

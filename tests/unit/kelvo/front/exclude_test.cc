@@ -42,6 +42,7 @@ TEST(Exclude, SinglePatternTable)
     exclude *set = new_exclude();
     add_exclude(set, r.pattern, r.options);
     EXPECT_EQ(excluded_file_name(set, r.name), r.excluded) << r.pattern << " vs " << r.name;
+    free_exclude(set);
   }
 }
 
@@ -61,6 +62,7 @@ TEST(Exclude, GroupsKeepTheirOwnCaseFolding)
   EXPECT_TRUE(excluded_file_name(set, "a.LOG"));
   EXPECT_TRUE(excluded_file_name(set, "A.TMP"));
   EXPECT_TRUE(excluded_file_name(set, "notes"));
+  free_exclude(set);
 }
 
 TEST(Exclude, FoldsMultibyteNamesInAUtf8Locale)
@@ -71,6 +73,7 @@ TEST(Exclude, FoldsMultibyteNamesInAUtf8Locale)
   add_exclude(set, "\xc3\x89t\xc3\xa9", fold); // "Été"
   EXPECT_TRUE(excluded_file_name(set, "\xc3\xa9T\xc3\x89"));
   EXPECT_FALSE(excluded_file_name(set, "ete"));
+  free_exclude(set);
   setlocale(LC_ALL, "C");
 }
 
@@ -94,4 +97,5 @@ TEST(Exclude, PatternFile)
   EXPECT_FALSE(excluded_file_name(set, " \t "));
 
   EXPECT_EQ(add_exclude_file(add_exclude, set, "/nonexistent/patterns", wild, '\n'), -1);
+  free_exclude(set);
 }
