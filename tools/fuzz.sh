@@ -5,6 +5,7 @@
 #   tools/fuzz.sh all [SECONDS]      every target, SECONDS each
 #   BUILD_DIR  the fuzz tree (default build-fuzz)
 #   PARALLEL   targets run at once by "all" (default 1); each is one process
+#   CMAKE_FLAGS  extra configure flags, e.g. -DCMAKE_CXX_FLAGS=-Werror
 # The committed seeds (tests/fuzz/corpus/TARGET) are read, never written;
 # new inputs go to BUILD_DIR/fuzz-corpus/TARGET, and a crash, leak, hang or
 # broken invariant leaves its input in BUILD_DIR/fuzz-findings/TARGET (add
@@ -29,8 +30,9 @@ target=${1:?usage: tools/fuzz.sh TARGET|all [SECONDS]}
 seconds=${2:-60}
 build=${BUILD_DIR:-build-fuzz}
 parallel=${PARALLEL:-1}
+# shellcheck disable=SC2086
 CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARY_FUZZ=ON \
-  -DTESSARY_TESTS=OFF >/dev/null
+  -DTESSARY_TESTS=OFF ${CMAKE_FLAGS:-} >/dev/null
 cmake --build "$build"
 if [ "$target" = all ]; then
   targets=$(sed -n 's/^ *\([a-z0-9_]*\):[a-z0-9_]*_core)\{0,1\}$/\1/p' tests/fuzz/CMakeLists.txt)
