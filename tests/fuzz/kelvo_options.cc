@@ -153,6 +153,25 @@ std::vector<std::string> draw_command_line(fuzz_input *in)
   return words;
 }
 
+// Whether a word may be read as --help, --version or -v, which print and
+// end the process (closing standard output): such lines are not parsed.
+bool asks_for_help_or_version(const std::vector<std::string> &words)
+{
+  for (size_t i = 1; i < words.size(); i++) {
+    const std::string &w = words[i];
+    if (w.compare(0, 2, "--") == 0) {
+      std::string name = w.substr(2, w.find('=') == std::string::npos ? std::string::npos
+                                                                      : w.find('=') - 2);
+      if (!name.empty() && (std::string("help").compare(0, name.size(), name) == 0 ||
+                            std::string("version").compare(0, name.size(), name) == 0))
+        return true;
+    } else if (w.size() > 1 && w[0] == '-' && w.find('v') != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Parses and completes one command line; returns 0 or the fatal status,
 // with standard error in *diagnostic.
 int parse_once(const std::vector<std::string> &words, std::string *diagnostic)
@@ -194,6 +213,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
   fuzz_input in{data, size};
   std::vector<std::string> words = draw_command_line(&in);
+  if (asks_for_help_or_version(words))
+    return 0;
   std::string line;
   for (const std::string &w : words)
     line += "[" + w + "] ";
