@@ -158,7 +158,8 @@ std::vector<std::string> draw_command_line(fuzz_input *in)
 bool asks_for_help_or_version(const std::vector<std::string> &words)
 {
   for (size_t i = 1; i < words.size(); i++) {
-    const std::string &w = words[i];
+    // The parser sees each word up to its first zero byte.
+    const std::string w = words[i].c_str();
     if (w.compare(0, 2, "--") == 0) {
       std::string name = w.substr(2, w.find('=') == std::string::npos ? std::string::npos
                                                                       : w.find('=') - 2);
@@ -213,6 +214,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
   fuzz_input in{data, size};
   std::vector<std::string> words = draw_command_line(&in);
+  if (getenv("TESSARY_FUZZ_SHOW")) {
+    for (const std::string &w : words)
+      fprintf(stderr, "[%s] ", w.c_str());
+    fputc('\n', stderr);
+  }
   if (asks_for_help_or_version(words))
     return 0;
   std::string line;

@@ -105,6 +105,16 @@ bool same_line(const text_line &a, const text_line &b)
   return a.text == b.text && a.newline == b.newline;
 }
 
+bool same_lines(const std::vector<text_line> &a, const std::vector<text_line> &b)
+{
+  if (a.size() != b.size())
+    return false;
+  for (size_t i = 0; i < a.size(); i++)
+    if (!same_line(a[i], b[i]))
+      return false;
+  return true;
+}
+
 long read_number(std::string_view s, size_t *p)
 {
   if (*p >= s.size() || !isdigit(static_cast<unsigned char>(s[*p])))
@@ -463,9 +473,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::vector<text_line> rebuilt =
         unified ? apply_unified(old_lines, listing) : apply_normal(old_lines, listing);
     if (!ignoring) {
-      if (join_lines(rebuilt) != seen[1])
+      if (join_lines(rebuilt) != seen[1] || !same_lines(rebuilt, new_lines))
         fuzz_fail("rebuilt text differs from the new input", listing);
-      if ((status == 0) != (seen[0] == seen[1]))
+      if ((status == 0) != same_lines(old_lines, new_lines))
         fuzz_fail("status disagrees with the inputs");
     } else if (!equal_up_to_ignored(rebuilt, new_lines, ig)) {
       fuzz_fail("rebuilt text differs beyond the ignored differences", listing);
