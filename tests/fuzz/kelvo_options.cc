@@ -233,13 +233,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     return 0;
   }
   // A pattern that does not compile is reported and dropped; nothing else
-  // is said on a command line that completes.
-  for (size_t p = 0; p < diagnostic.size();) {
-    size_t nl = diagnostic.find('\n', p);
-    if (diagnostic.compare(p, 7, "kelvo: ") != 0 || nl == std::string::npos)
-      fuzz_fail("diagnostic on a command line that completed", line + "\n" + diagnostic);
-    p = nl + 1;
-  }
+  // is said on a command line that completes.  (The pattern itself may
+  // hold newlines, so the report is judged as a whole.)
+  if (!diagnostic.empty() &&
+      (diagnostic.compare(0, 7, "kelvo: ") != 0 || diagnostic.back() != '\n'))
+    fuzz_fail("diagnostic on a command line that completed", line + "\n" + diagnostic);
   if (output_style == style_unset || tabsize < 1 || context < 0 || horizon_lines < 0)
     fuzz_fail("settings incomplete", line);
   if (output_style == style_side_by_side &&
