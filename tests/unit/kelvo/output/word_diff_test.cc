@@ -3,6 +3,7 @@
 // range cuts a multibyte character.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "output/word_diff.h"
@@ -29,6 +30,17 @@ struct WordRow {
   std::string marks_a, marks_b;
 };
 
+// Scratch arrays have no destructor (the program's are thread-local and
+// live as long as the process); a test's own are released here.
+struct owned_ranges {
+  scratch<word_range> a, b;
+  ~owned_ranges()
+  {
+    free(a.data);
+    free(b.data);
+  }
+};
+
 class DiffWords : public testing::TestWithParam<WordRow>
 {
 };
@@ -36,7 +48,8 @@ class DiffWords : public testing::TestWithParam<WordRow>
 TEST_P(DiffWords, MarksTheWordsThatDiffer)
 {
   const WordRow &row = GetParam();
-  scratch<word_range> ra, rb;
+  owned_ranges owned;
+  scratch<word_range> &ra = owned.a, &rb = owned.b;
   EXPECT_EQ(diff_words(row.a, row.b, &ra, &rb), row.emphasis);
   EXPECT_EQ(marks(row.a, ra), row.marks_a);
   EXPECT_EQ(marks(row.b, rb), row.marks_b);
@@ -66,7 +79,8 @@ TEST(DiffWords, LongLinesAreComparedWhole)
 {
   std::string a(word_diff_line_limit, 'x'), b = a;
   b.back() = 'y';
-  scratch<word_range> ra, rb;
+  owned_ranges owned;
+  scratch<word_range> &ra = owned.a, &rb = owned.b;
   EXPECT_TRUE(diff_words(a.substr(2) + " a", a.substr(2) + " b", &ra, &rb));
   EXPECT_FALSE(diff_words(a + " a", b + " a", &ra, &rb));
   EXPECT_TRUE(ra.empty() && rb.empty());
@@ -80,7 +94,8 @@ TEST(DiffWords, TooManyWordsChangeTheirMiddleWhole)
     a += "w ";
     b += "v ";
   }
-  scratch<word_range> ra, rb;
+  owned_ranges owned;
+  scratch<word_range> &ra = owned.a, &rb = owned.b;
   ASSERT_TRUE(diff_words(a, b, &ra, &rb));
   ASSERT_EQ(ra.size, 1u);
   EXPECT_EQ(ra[0].begin, head.size() + 1);
