@@ -203,6 +203,8 @@ void check_stdout();
 bool read_files(input_file sides[2], bool treat_as_binary);
 void file_block_read(input_file *file, size_t size);
 bool lines_differ(const char *line1, const char *line2);
+// Releases a side's contents, mapped or allocated; contents is null after.
+void release_contents(input_file *file);
 
 // ------------------------------------------------------ engine (engine/)
 

@@ -126,10 +126,10 @@ class Context:
             "TZ": "UTC",
             "HOME": self.workdir,
         }
-        # Sanitizer and thread settings of the test run reach the programs
-        # too, so that the whole suite runs on either path.
+        # Sanitizer, thread and mapping settings of the test run reach the
+        # programs too, so that the whole suite runs on either path.
         for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS",
-                     "TESSARY_THREADS", "TESSARY_THREAD_MIN_BYTES"):
+                     "TESSARY_THREADS", "TESSARY_THREAD_MIN_BYTES", "TESSARY_MAP_MIN_BYTES"):
             if name in os.environ:
                 env[name] = os.environ[name]
         if extra:

@@ -199,10 +199,9 @@ int kelvo_2_files(file_pair *pair)
     status = compare_lines(pair);
 
   const bool shared = sides[1].contents == sides[0].contents;
-  free(sides[0].contents);
+  release_contents(&sides[0]);
   if (!shared)
-    free(sides[1].contents);
-  sides[0].contents = nullptr;
+    release_contents(&sides[1]);
   sides[1].contents = nullptr;
   return status;
 }

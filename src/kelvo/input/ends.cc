@@ -142,10 +142,15 @@ void find_identical_ends(input_file sides[2])
     p0 = b0 + L0;
     p1 = b1 + L1;
   } else {
-    if (L0 < L1)
+    // The byte the sentinel is made from is pinned first: in a mapped
+    // file it could otherwise change after the sentinel was planted.
+    if (L0 < L1) {
+      pin_byte(b1 + L0);
       b0[L0] = static_cast<char>(~b1[L0]);
-    else
+    } else {
+      pin_byte(b0 + L1);
       b1[L1] = static_cast<char>(~b0[L1]);
+    }
     const word *w0 = f0.contents;
     const word *w1 = f1.contents;
     while (*w0 == *w1)

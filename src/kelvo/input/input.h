@@ -11,11 +11,29 @@
 // reads one buffer-full; true when that data holds a zero byte.
 bool sip(input_file *file, bool skip_test);
 
+// Maps a regular file of at least map_min_bytes whole, in place of the
+// reading slurp does; false leaves the record as it was.  A mapped side
+// has contents_used set to its size and at_eof set, and room for the
+// appended newline and the zero word like a read one.
+bool map_file(input_file *file);
+
+// Whether a side's contents are a mapping made by map_file.
+bool contents_mapped(const input_file &file);
+
+// The least size of a mapped file: TESSARY_MAP_MIN_BYTES when set, else
+// 64 KiB.
+size_t map_min_bytes();
+
+// Makes the page of p private to this process (a byte rewritten in place),
+// so that a change of a mapped file cannot alter the byte afterwards.
+void pin_byte(char *p);
+
 // Reads the rest of a side into its one contiguous buffer.
 void slurp(input_file *file);
 
-// With side 0 read whole, streams side 1 through a small buffer while
-// its bytes equal side 0's.  True when side 1 turned out identical; it
+// With side 0 read whole, maps side 1 and compares it in place, or, when
+// it cannot be mapped, streams it through a small buffer while its bytes
+// equal side 0's.  True when side 1 turned out identical; it
 // then holds no storage and is to share side 0's.  Otherwise side 1 holds
 // every byte read so far, as slurp would have left it midway, and slurp
 // is to continue.

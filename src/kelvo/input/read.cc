@@ -83,6 +83,8 @@ void slurp(input_file *file)
   if (file->fd < 0)
     return;
   if (S_ISREG(file->status.st_mode)) {
+    if (map_file(file))
+      return;
     size_t size = file->status.st_size > 0 ? static_cast<size_t>(file->status.st_size) : 0;
     size_t needed = size / sizeof(word) * sizeof(word) + 2 * sizeof(word);
     if (needed < size || needed >= static_cast<size_t>(INT64_MAX))
@@ -112,13 +114,21 @@ void slurp(input_file *file)
 bool read_if_identical(input_file *side0, input_file *side1)
 {
   // Only a regular file of side 0's size can be identical; the stripping
-  // of carriage returns has changed side 0 already.
+  // of carriage returns has changed side 0 already.  A file large enough
+  // to be mapped is mapped and compared in place.
   const size_t size0 = side0->contents_used - side0->lacks_final_newline;
   if (side1->fd < 0 || strip_trailing_cr || !S_ISREG(side1->status.st_mode) ||
       side1->status.st_size < 0 || static_cast<size_t>(side1->status.st_size) != size0 ||
       size0 <= side1->contents_allocated)
     return false;
   const char *data0 = bytes_of(side0);
+  if (map_file(side1)) {
+    if (memcmp(data0, side1->contents, size0) != 0)
+      return false;
+    release_contents(side1);
+    side1->contents_used = 0;
+    return true;
+  }
   size_t done = side1->contents_used; // bytes of side 1 known equal to side 0's
   if (memcmp(data0, side1->contents, done) != 0)
     return false;

@@ -72,7 +72,7 @@ protected:
         seen |= w == f->contents;
       if (!seen) {
         freed.push_back(f->contents);
-        free(f->contents);
+        release_contents(f);
       }
       delete f;
     }
