@@ -73,6 +73,26 @@ void build_line_classes(input_file sides[2]);
 // only called from build_line_classes.
 void find_and_hash_each_line(input_file *file);
 
+// Records the suffix lines the output may show after the compared_line_count
+// compared lines of a side (p: the start of the first of them), growing the
+// table as needed, and stores the table, its size and the classes in the
+// record.
+void finish_line_table(input_file *file, const char **line_starts, lin allocated, lin *classes,
+                       const char *p);
+
+// One step of the line hash: every byte that counts goes through it.
+inline uint64_t hash_step(uint64_t h, unsigned char c)
+{
+  return ((h << 7) | (h >> 57)) + c;
+}
+
+// Splits and classes the middles of both sides on several threads, for
+// comparisons where lines are equal exactly when their bytes are; the
+// classes are those find_and_hash_each_line gives, number for number.
+// False, with nothing done, when the pair is too small for threads, the
+// options make equality looser, or only one thread is to be used.
+bool class_lines_on_threads(input_file sides[2]);
+
 // Entry n is 2^n minus the largest prime below 2^n.
 extern const unsigned char prime_offset[64];
 

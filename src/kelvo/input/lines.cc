@@ -56,11 +56,6 @@ byte_kind kind_of_byte[256];
 // hash alike.
 constexpr uint64_t blank_run_limit = 64;
 
-inline uint64_t hash_step(uint64_t h, unsigned char c)
-{
-  return ((h << 7) | (h >> 57)) + c;
-}
-
 template <bool fold> inline unsigned char let_through(unsigned char c)
 {
   return fold ? lower_byte[c] : c;
@@ -299,25 +294,7 @@ template <ws_mode_t mode, bool fold> void split_and_class(input_file *file)
       pending--;
   }
   file->compared_line_count = line;
-
-  // The suffix lines the output may show; one more start than lines.
-  for (lin i = 0;; i++) {
-    if (line == allocated)
-      grow_tables(&line_starts, origin, &allocated, nullptr);
-    if (p == end) {
-      line_starts[line] = file->lacks_final_newline && !keeps_appended ? p - 1 : p;
-      break;
-    }
-    line_starts[line] = p;
-    if (i >= context && no_kelvo_means_no_output)
-      break;
-    line++;
-    p = static_cast<const char *>(memchr(p, '\n', end - p)) + 1;
-  }
-  file->known_line_count = line;
-  file->line_starts = line_starts;
-  file->line_starts_allocated = allocated;
-  file->line_classes = classes;
+  finish_line_table(file, line_starts, allocated, classes, p);
 }
 
 template <bool fold> void split_and_class_mode(input_file *file)
@@ -356,6 +333,33 @@ void load_byte_tables()
 
 } // namespace
 
+void finish_line_table(input_file *file, const char **line_starts, lin allocated, lin *classes,
+                       const char *p)
+{
+  const char *const end = contents_bytes(*file) + file->contents_used;
+  const bool keeps_appended = output_style == style_ed || output_style == style_forward_ed;
+  const lin origin = file->line_starts_origin;
+  lin line = file->compared_line_count;
+  // The suffix lines the output may show; one more start than lines.
+  for (lin i = 0;; i++) {
+    if (line == allocated)
+      grow_tables(&line_starts, origin, &allocated, nullptr);
+    if (p == end) {
+      line_starts[line] = file->lacks_final_newline && !keeps_appended ? p - 1 : p;
+      break;
+    }
+    line_starts[line] = p;
+    if (i >= context && no_kelvo_means_no_output)
+      break;
+    line++;
+    p = static_cast<const char *>(memchr(p, '\n', end - p)) + 1;
+  }
+  file->known_line_count = line;
+  file->line_starts = line_starts;
+  file->line_starts_allocated = allocated;
+  file->line_classes = classes;
+}
+
 void find_and_hash_each_line(input_file *file)
 {
   if (ignore_case)
@@ -366,6 +370,8 @@ void find_and_hash_each_line(input_file *file)
 
 void build_line_classes(input_file sides[2])
 {
+  if (class_lines_on_threads(sides))
+    return;
   load_byte_tables();
   lin wanted = sides[0].line_starts_allocated + sides[1].line_starts_allocated + 1;
   if (wanted >= INT64_MAX / 32)

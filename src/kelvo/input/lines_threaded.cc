@@ -1,0 +1,401 @@
+// Splitting, hashing and classing the lines of a large pair on several
+// threads, for the comparisons in which two lines are equal exactly when
+// their bytes are (no white-space or case option).  The classes are the
+// ones the one-thread loop of lines.cc hands out, number for number: there
+// every distinct line gets the next number when it first occurs, side 0
+// before side 1, and an incomplete last line (which equals only another
+// incomplete last line) counts as distinct from the same bytes with a
+// newline.
+//
+// Lines are numbered globally, side 0's first.  The stages, each a pass of
+// all threads over chunks or shards, joined before the next:
+//  1. the middles are cut into chunks at line starts; each chunk's newlines
+//     are counted, which places its lines in the tables;
+//  2. each chunk records its line starts and a mixed hash per line;
+//  3. each shard (a range of the hash's top bits) takes the lines of its
+//     hashes in global order and finds, through a table of its own, the
+//     first line with the same bytes: its representative;
+//  4. the representatives are numbered in global order (a count per chunk,
+//     then numbers from the chunk's offset), and every line takes its
+//     representative's number.
+// Extra memory while it runs: 8 bytes a line for the mixed hashes and 8 to
+// 16 bytes a distinct line for the shard tables.  Line indexes within the
+// stages are 32-bit; a pair of 2^32 lines or more takes the one-thread
+// loop.
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "input.h"
+#include "threads.h"
+#include "xalloc.h"
+
+namespace
+{
+
+// Below this many middle bytes the one-thread loop is as fast.
+constexpr size_t thread_min_default = size_t{2} << 20;
+
+// More threads than this gain nothing: the passes then wait on memory.
+constexpr int thread_cap = 12;
+
+// Least chunk of stages 1 and 2.
+constexpr size_t chunk_min = size_t{256} << 10;
+
+constexpr uint64_t max_lines = (uint64_t{1} << 32) - 2;
+
+struct chunk {
+  int side;
+  const char *begin;
+  const char *end;
+  bool last; // the side's last chunk: its last line may run past end
+  lin first; // the side's index of the chunk's first line
+  lin lines;
+};
+
+// A well-mixed 64-bit value of a line hash: its top bits choose the shard,
+// its low bits the slot, its high 32 bits are the slot's tag.
+inline uint64_t mix(uint64_t h)
+{
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdu;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53u;
+  h ^= h >> 33;
+  return h;
+}
+
+struct pair_lines {
+  const char **starts[2]; // each side's table, from its line 0
+  lin *classes[2];
+  lin count[2];
+  lin apart[2];     // global index of a side's incomplete last line, or -1
+  uint64_t *mixed;  // by global index
+  lin total;
+
+  int side_of(lin g) const { return g < count[0] ? 0 : 1; }
+  lin local(lin g) const { return g < count[0] ? g : g - count[0]; }
+  lin &class_of(lin g) { return g < count[0] ? classes[0][g] : classes[1][g - count[0]]; }
+
+  const char *const *start_slot(lin g) const { return starts[side_of(g)] + local(g); }
+
+  bool same(lin a, lin b) const
+  {
+    if ((a == apart[0] || a == apart[1]) != (b == apart[0] || b == apart[1]))
+      return false;
+    const char *const *sa = starts[side_of(a)] + local(a);
+    const char *const *sb = starts[side_of(b)] + local(b);
+    const size_t length = static_cast<size_t>(sa[1] - sa[0]);
+    return length == static_cast<size_t>(sb[1] - sb[0]) && memcmp(sa[0], sb[0], length) == 0;
+  }
+};
+
+// An open-addressed table of one shard: a slot holds the tag in its high
+// half and the representative's global index plus one in its low half.
+struct shard_table {
+  uint64_t *slots = nullptr;
+  uint64_t mask = 0;
+  uint64_t used = 0;
+
+  // Fresh zeroed slots, written before they are read: a block from
+  // calloc may map the shared zero page on a first read, and replacing it
+  // on the first write stops every thread of the process for a TLB flush.
+  static uint64_t *zeroed(uint64_t capacity)
+  {
+    auto *p = static_cast<uint64_t *>(xnmalloc(capacity, sizeof(uint64_t)));
+    memset(p, 0, capacity * sizeof(uint64_t));
+    return p;
+  }
+
+  void reset(uint64_t capacity)
+  {
+    free(slots);
+    slots = zeroed(capacity);
+    mask = capacity - 1;
+    used = 0;
+  }
+
+  void grow(const pair_lines &pl)
+  {
+    uint64_t *old = slots;
+    const uint64_t old_capacity = mask + 1;
+    slots = zeroed(2 * old_capacity);
+    mask = 2 * old_capacity - 1;
+    for (uint64_t i = 0; i < old_capacity; i++) {
+      if (!old[i])
+        continue;
+      const uint64_t m = pl.mixed[(old[i] & 0xffffffffu) - 1];
+      uint64_t at = m & mask;
+      while (slots[at])
+        at = (at + 1) & mask;
+      slots[at] = old[i];
+    }
+    free(old);
+  }
+
+  void prefetch_slot(uint64_t m) const { __builtin_prefetch(&slots[m & mask]); }
+
+  // The representative in the first slot line m probes, or -1.
+  lin first_candidate(uint64_t m) const
+  {
+    const uint64_t slot = slots[m & mask];
+    return slot ? static_cast<lin>(slot & 0xffffffffu) - 1 : -1;
+  }
+
+  // The representative of line g, which becomes one when it is new.
+  lin find(const pair_lines &pl, lin g)
+  {
+    const uint64_t m = pl.mixed[g];
+    const uint64_t tag = m >> 32;
+    for (uint64_t at = m & mask;; at = (at + 1) & mask) {
+      const uint64_t slot = slots[at];
+      if (!slot) {
+        slots[at] = tag << 32 | static_cast<uint64_t>(g + 1);
+        if (++used > (mask + 1) / 2)
+          grow(pl);
+        return g;
+      }
+      if (slot >> 32 == tag) {
+        const lin r = static_cast<lin>(slot & 0xffffffffu) - 1;
+        if (pl.same(r, g))
+          return r;
+      }
+    }
+  }
+};
+
+// Runs work(i) for every i below count, spread over the threads.
+template <typename F> void for_each_part(int threads, size_t count, const F &work)
+{
+  std::atomic<size_t> next{0};
+  run_on_threads(threads, [&](int) {
+    for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;)
+      work(i);
+  });
+}
+
+// The line start at or after p, no later than end.
+const char *line_start_from(const char *p, const char *end)
+{
+  const char *nl = static_cast<const char *>(memchr(p - 1, '\n', static_cast<size_t>(end - p + 1)));
+  return nl ? nl + 1 : end;
+}
+
+} // namespace
+
+bool class_lines_on_threads(input_file sides[2])
+{
+  if (ignore_white_space != ws_none || ignore_case)
+    return false;
+  size_t bytes[2];
+  for (int f = 0; f < 2; f++)
+    bytes[f] = static_cast<size_t>(sides[f].suffix_start - sides[f].prefix_stop);
+  const size_t middle = bytes[0] + bytes[1];
+  if (middle < thread_min_bytes(thread_min_default) || middle == 0)
+    return false;
+  const int threads = thread_budget(thread_cap);
+  if (threads < 2)
+    return false;
+
+  // Stage 1: chunks and their line counts.
+  // A lowered threshold lowers the least chunk too, so that small test
+  // inputs reach several chunks.
+  const size_t least_chunk =
+      std::min(chunk_min, std::max<size_t>(thread_min_bytes(thread_min_default) / 8, 1));
+  const size_t chunk_bytes =
+      std::max(least_chunk, middle / (4 * static_cast<size_t>(threads)) + 1);
+  std::vector<chunk> chunks;
+  for (int f = 0; f < 2; f++) {
+    const char *p = sides[f].prefix_stop;
+    const char *const end = sides[f].suffix_start;
+    while (p < end) {
+      const char *next =
+          static_cast<size_t>(end - p) <= chunk_bytes ? end : line_start_from(p + chunk_bytes, end);
+      chunks.push_back({f, p, next, next == end, 0, 0});
+      p = next;
+    }
+  }
+  for_each_part(threads, chunks.size(), [&](size_t i) {
+    chunk &c = chunks[i];
+    c.lines = static_cast<lin>(count_newlines(c.begin, static_cast<size_t>(c.end - c.begin)));
+    if (c.last && c.end[-1] != '\n')
+      c.lines++;
+  });
+  pair_lines pl = {};
+  for (chunk &c : chunks) {
+    c.first = pl.count[c.side];
+    pl.count[c.side] += c.lines;
+  }
+  pl.total = pl.count[0] + pl.count[1];
+  auto global_first = [&](const chunk &c) { return (c.side ? pl.count[0] : 0) + c.first; };
+  if (static_cast<uint64_t>(pl.total) > max_lines)
+    return false;
+
+  // The tables: one more start than lines, the prefix slots kept.
+  for (int f = 0; f < 2; f++) {
+    input_file &file = sides[f];
+    const lin needed = pl.count[f] + 2;
+    if (file.line_starts_allocated < needed) {
+      const lin origin = file.line_starts_origin;
+      const char **base = static_cast<const char **>(xnrealloc(
+          file.line_starts + origin, static_cast<size_t>(needed - origin), sizeof *base));
+      file.line_starts = base - origin;
+      file.line_starts_allocated = needed;
+    }
+    pl.starts[f] = file.line_starts;
+    pl.classes[f] = xnew_array<lin>(static_cast<size_t>(std::max<lin>(pl.count[f], 1)));
+  }
+  pl.mixed = xnew_array<uint64_t>(static_cast<size_t>(std::max<lin>(pl.total, 1)));
+
+  // Shards: a power of two, at least one per thread.
+  int shard_bits = 0;
+  while ((1 << shard_bits) < threads)
+    shard_bits++;
+  const size_t shards = size_t{1} << shard_bits;
+  const int shift = 64 - shard_bits;
+  auto shard_of = [&](uint64_t m) -> size_t { return shard_bits ? m >> shift : 0; };
+  std::vector<lin> shard_lines(chunks.size() * shards, 0);
+
+  // Stage 2: starts and mixed hashes.
+  for_each_part(threads, chunks.size(), [&](size_t i) {
+    const chunk &c = chunks[i];
+    const char **starts = pl.starts[c.side];
+    const lin offset = c.side ? pl.count[0] : 0;
+    lin *per_shard = &shard_lines[i * shards];
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(c.begin);
+    for (lin l = c.first, stop = c.first + c.lines; l < stop; l++) {
+      starts[l] = reinterpret_cast<const char *>(p);
+      uint64_t h = 0;
+      for (unsigned char b; (b = *p++) != '\n';)
+        h = hash_step(h, b);
+      const uint64_t m = mix(h);
+      pl.mixed[offset + l] = m;
+      per_shard[shard_of(m)]++;
+    }
+    if (c.last)
+      starts[c.first + c.lines] = reinterpret_cast<const char *>(p);
+  });
+  for (int f = 0; f < 2; f++) {
+    const input_file &file = sides[f];
+    const bool keeps_appended = output_style == style_ed || output_style == style_forward_ed;
+    const char *const end = contents_bytes(file) + file.contents_used;
+    pl.apart[f] = -1;
+    if (file.lacks_final_newline && !keeps_appended && pl.count[f] > 0 &&
+        pl.starts[f][pl.count[f]] == end)
+      pl.apart[f] = (f ? pl.count[0] : 0) + pl.count[f] - 1;
+  }
+
+  // The lines of each shard in global order: chunk by chunk, each chunk
+  // writing its own stretch of every shard's list.
+  std::vector<lin> list_at(chunks.size() * shards + 1);
+  {
+    lin at = 0;
+    for (size_t s = 0; s < shards; s++)
+      for (size_t i = 0; i < chunks.size(); i++) {
+        list_at[i * shards + s] = at;
+        at += shard_lines[i * shards + s];
+      }
+    list_at.back() = at;
+  }
+  auto *lists = xnew_array<uint32_t>(static_cast<size_t>(std::max<lin>(pl.total, 1)));
+  for_each_part(threads, chunks.size(), [&](size_t i) {
+    const chunk &c = chunks[i];
+    const lin g0 = global_first(c);
+    std::vector<lin> at(list_at.begin() + static_cast<ptrdiff_t>(i * shards),
+                        list_at.begin() + static_cast<ptrdiff_t>((i + 1) * shards));
+    for (lin g = g0; g < g0 + c.lines; g++)
+      lists[at[shard_of(pl.mixed[g])]++] = static_cast<uint32_t>(g);
+  });
+
+  // Stage 3: representatives, shard by shard, in global line order.  The
+  // slots of the lines a few places ahead are fetched early, so that the
+  // random reads overlap.
+  for_each_part(threads, shards, [&](size_t s) {
+    const lin begin = list_at[s];
+    const lin end = s + 1 < shards ? list_at[s + 1] : list_at.back();
+    const lin lines = end - begin;
+    if (lines == 0)
+      return;
+    uint64_t capacity = 64;
+    while (capacity < static_cast<uint64_t>(lines))
+      capacity *= 2;
+    shard_table table;
+    table.reset(capacity);
+    // Three fetches ahead of each line, each a few lines after the one
+    // before: its slot, the line start of the representative found there,
+    // and that representative's first bytes.
+    constexpr lin slot_ahead = 24, start_ahead = 12, text_ahead = 6;
+    for (lin k = begin; k < end; k++) {
+      if (k + slot_ahead < end)
+        table.prefetch_slot(pl.mixed[lists[k + slot_ahead]]);
+      if (k + start_ahead < end) {
+        const lin r = table.first_candidate(pl.mixed[lists[k + start_ahead]]);
+        if (r >= 0)
+          __builtin_prefetch(pl.start_slot(r));
+      }
+      if (k + text_ahead < end) {
+        const lin r = table.first_candidate(pl.mixed[lists[k + text_ahead]]);
+        if (r >= 0)
+          __builtin_prefetch(*pl.start_slot(r));
+      }
+      const lin g = lists[k];
+      pl.class_of(g) = table.find(pl, g);
+    }
+    free(table.slots);
+  });
+  free(lists);
+  free(pl.mixed);
+
+  // Stage 4: numbers in order of first occurrence.  Representatives get
+  // their number negated first, so that the others can tell them apart
+  // and read it; they are made positive in a last pass.
+  std::vector<lin> firsts(chunks.size(), 0);
+  for_each_part(threads, chunks.size(), [&](size_t i) {
+    const chunk &c = chunks[i];
+    const lin g0 = global_first(c);
+    lin n = 0;
+    for (lin k = 0; k < c.lines; k++)
+      n += pl.classes[c.side][c.first + k] == g0 + k;
+    firsts[i] = n;
+  });
+  lin next = 1;
+  for (lin &n : firsts) {
+    const lin count = n;
+    n = next;
+    next += count;
+  }
+  for_each_part(threads, chunks.size(), [&](size_t i) {
+    const chunk &c = chunks[i];
+    const lin g0 = global_first(c);
+    lin number = firsts[i];
+    lin *classes = pl.classes[c.side] + c.first;
+    for (lin k = 0; k < c.lines; k++)
+      if (classes[k] == g0 + k)
+        classes[k] = -number++;
+  });
+  for_each_part(threads, chunks.size(), [&](size_t i) {
+    const chunk &c = chunks[i];
+    lin *classes = pl.classes[c.side] + c.first;
+    for (lin k = 0; k < c.lines; k++)
+      if (classes[k] >= 0)
+        classes[k] = -pl.class_of(classes[k]);
+  });
+  for_each_part(threads, chunks.size(), [&](size_t i) {
+    const chunk &c = chunks[i];
+    lin *classes = pl.classes[c.side] + c.first;
+    for (lin k = 0; k < c.lines; k++)
+      if (classes[k] < 0)
+        classes[k] = -classes[k];
+  });
+
+  for (int f = 0; f < 2; f++) {
+    input_file &file = sides[f];
+    file.compared_line_count = pl.count[f];
+    const char *after = pl.count[f] ? pl.starts[f][pl.count[f]] : file.prefix_stop;
+    finish_line_table(&file, file.line_starts, file.line_starts_allocated, pl.classes[f], after);
+    file.class_limit = next;
+  }
+  return true;
+}
