@@ -93,6 +93,10 @@ inline uint64_t hash_step(uint64_t h, unsigned char c)
 // options make equality looser, or only one thread is to be used.
 bool class_lines_on_threads(input_file sides[2]);
 
+// The same with a given thread count and least middle size (both sides'
+// middles together), which the thread settings otherwise choose.
+bool class_lines_in_parts(input_file sides[2], int threads, size_t least_bytes);
+
 // Entry n is 2^n minus the largest prime below 2^n.
 extern const unsigned char prime_offset[64];
 

@@ -187,23 +187,25 @@ const char *line_start_from(const char *p, const char *end)
 
 bool class_lines_on_threads(input_file sides[2])
 {
-  if (ignore_white_space != ws_none || ignore_case)
+  return class_lines_in_parts(sides, thread_budget(thread_cap),
+                              thread_min_bytes(thread_min_default));
+}
+
+bool class_lines_in_parts(input_file sides[2], int threads, size_t least_bytes)
+{
+  if (ignore_white_space != ws_none || ignore_case || threads < 2)
     return false;
   size_t bytes[2];
   for (int f = 0; f < 2; f++)
     bytes[f] = static_cast<size_t>(sides[f].suffix_start - sides[f].prefix_stop);
   const size_t middle = bytes[0] + bytes[1];
-  if (middle < thread_min_bytes(thread_min_default) || middle == 0)
-    return false;
-  const int threads = thread_budget(thread_cap);
-  if (threads < 2)
+  if (middle < least_bytes || middle == 0)
     return false;
 
   // Stage 1: chunks and their line counts.
   // A lowered threshold lowers the least chunk too, so that small test
   // inputs reach several chunks.
-  const size_t least_chunk =
-      std::min(chunk_min, std::max<size_t>(thread_min_bytes(thread_min_default) / 8, 1));
+  const size_t least_chunk = std::min(chunk_min, std::max<size_t>(least_bytes / 8, 1));
   const size_t chunk_bytes =
       std::max(least_chunk, middle / (4 * static_cast<size_t>(threads)) + 1);
   std::vector<chunk> chunks;
