@@ -160,6 +160,18 @@ def main():
             f.seek(-1, 2)
             f.write(b"?" if last != b"?" else b"!")
 
+    # A 2 x 4 GB pair with sparse changes throughout: 40 copies of the
+    # sparse100 text against the same with every fourth copy edited.
+    if not os.path.exists("big4g.b"):
+        with open("sparse100.a", "rb") as f:
+            plain = f.read()
+        with open("sparse100.b", "rb") as f:
+            changed = f.read()
+        with open("big4g.a", "wb") as a, open("big4g.b", "wb") as b:
+            for i in range(40):
+                a.write(plain)
+                b.write(changed if i % 4 == 1 else plain)
+
 
 if __name__ == "__main__":
     main()

@@ -56,7 +56,8 @@ def run_once(cmd):
 
 
 # A case: name, commands as (label, command or None when missing), the
-# label of the reference command, and targets {label: maximum ratio}.
+# label of the reference command, and targets {label: maximum ratio with
+# all cores} or {label: (with all cores, with two cores)} (None: no target).
 def cases():
     kelvo, kelvo3, merjo, octra = (ours(p) for p in ("kelvo", "kelvo3", "merjo", "octra"))
     git = shutil.which("git")
@@ -69,33 +70,38 @@ def cases():
         ("kelvo", [kelvo, "sparse100.a", "sparse100.b"] if kelvo else None),
         ("git diff", gd("sparse100.a", "sparse100.b")),
         ("wc -l", ["wc", "-l", "sparse100.a", "sparse100.b"]),
-    ], "git diff", {"kelvo": 0.5})
+    ], "git diff", {"kelvo": (0.12, 0.30)})
     yield ("sparse100 styles", [
         ("kelvo", [kelvo, "sparse100.a", "sparse100.b"] if kelvo else None),
         ("kelvo -u", [kelvo, "-u", "sparse100.a", "sparse100.b"] if kelvo else None),
         ("kelvo -y", [kelvo, "-y", "sparse100.a", "sparse100.b"] if kelvo else None),
-    ], "kelvo", {"kelvo -u": 1.3, "kelvo -y": 1.3})
+    ], "kelvo", {"kelvo -u": (1.3, 1.3), "kelvo -y": (1.3, 1.3)})
     yield ("scaling 10 MB -> 100 MB", [
         ("kelvo 10 MB", [kelvo, "sparse10.a", "sparse10.b"] if kelvo else None),
         ("kelvo 100 MB", [kelvo, "sparse100.a", "sparse100.b"] if kelvo else None),
-    ], "kelvo 10 MB", {"kelvo 100 MB": 12})
-    for name, title in (("dense20", "dense20: 5% changes"),
-                        ("disjoint10", "disjoint10: no line in common"),
-                        ("shuffled10", "shuffled10: same lines shuffled"),
-                        ("long50", "long50: 10 KB lines"),
-                        ("repeat10", "repeat10: highly repetitive lines")):
+    ], "kelvo 10 MB", {"kelvo 100 MB": (12, 12)})
+    # Shuffled and repetitive pairs: no slower than the ratios of the
+    # one-core table before kelvo used several cores.
+    for name, title, target in (("dense20", "dense20: 5% changes", (0.25, 1.0)),
+                                ("disjoint10", "disjoint10: no line in common", (0.25, 1.0)),
+                                ("shuffled10", "shuffled10: same lines shuffled", (0.69, 1.0)),
+                                ("long50", "long50: 10 KB lines", (0.25, 1.0)),
+                                ("repeat10", "repeat10: highly repetitive lines", (0.72, 1.0))):
         yield (title, [
             ("kelvo", [kelvo, name + ".a", name + ".b"] if kelvo else None),
             ("git diff", gd(name + ".a", name + ".b")),
-        ], "git diff", {"kelvo": 1.0})
+        ], "git diff", {"kelvo": target})
     yield ("huge: identical 1 GB files", [
         ("kelvo", [kelvo, "huge.a", "huge.b"] if kelvo else None),
+        ("kelvo -q", [kelvo, "-q", "huge.a", "huge.b"] if kelvo else None),
+        ("git diff", gd("huge.a", "huge.b")),
         ("cat", "cat huge.a huge.b > /dev/null"),
-    ], "cat", {"kelvo": 1.5})
+    ], "git diff", {"kelvo": (1.0, None), "kelvo -q": (1.0, None)})
     yield ("octra: 1 GB files differing in the last byte", [
         ("octra", [octra, "huge.a", "huge.c"] if octra else None),
+        ("octra -s", [octra, "-s", "huge.a", "huge.c"] if octra else None),
         ("cat", "cat huge.a huge.c > /dev/null"),
-    ], "cat", {"octra": 1.2})
+    ], "cat", {"octra": (1.0, None), "octra -s": (0.6, None)})
     yield ("trees: kelvo -r on 20,000 small files", [
         ("kelvo -r", [kelvo, "-r", "tree_a", "tree_b"] if kelvo else None),
         ("git diff", gd("tree_a", "tree_b")),
@@ -105,7 +111,7 @@ def cases():
          if have(kelvo3, kelvo) else None),
         ("git merge-file", [git, "merge-file", "-p", "merge20.mine", "merge20.base",
                             "merge20.yours"]),
-    ], "git merge-file", {"kelvo3 -m": 1.0})
+    ], "git merge-file", {"kelvo3 -m": (0.35, 1.0)})
     yield ("merjo -o answering r", [
         ("merjo -o", "yes r | %s -o /dev/null dense20.a dense20.b" % merjo
          if have(merjo, kelvo) else None),
@@ -113,12 +119,58 @@ def cases():
     ], "kelvo -y", {"merjo -o": 1.5})
 
 
+# The two settings every case runs under: all cores, and every command of
+# the case bound to two cores.
+MODES = (("all", None), ("2 cores", ["taskset", "-c", "0,1"]))
+
+
+def bound(cmd, prefix):
+    if prefix is None:
+        return cmd
+    if isinstance(cmd, str):
+        return prefix + ["sh", "-c", cmd]
+    return prefix + cmd
+
+
+def target_of(targets, label, mode):
+    target = targets.get(label)
+    if isinstance(target, tuple):
+        return target[mode]
+    return target if mode == 0 else None
+
+
+def report(title, mode_name, label, med, peak_kb, ratio, target):
+    global failed
+    verdict = ""
+    if target is not None:
+        ok = ratio <= target
+        failed += not ok
+        verdict = "%6.2fx %s" % (target, "ok" if ok else "MISSED")
+    med_text = "%9.3f" % med if med is not None else "%9s" % ""
+    print("%-44s %-8s %-16s %s %9.1f %7.2fx %s" % (title, mode_name, label, med_text,
+                                                   peak_kb / 1024, ratio, verdict))
+    ROWS.append("| %s | %s | %s | %s | %.1f | %.2fx | %s |" % (
+        title, mode_name, label, "%.3f" % med if med is not None else "", peak_kb / 1024, ratio,
+        verdict.replace("ok", "met").replace("MISSED", "**missed**").strip()))
+
+
+failed = 0
+
+
+def memory_case(title, names, command, target):
+    """One run of a command; its peak resident size against the size of
+    its inputs."""
+    size = sum(os.path.getsize(d(n)) for n in names)
+    _, peak, _ = run_once(command)
+    report(title, "all", command[0].split("/")[-1], None, peak, peak * 1024 / size, target)
+
+
 def main():
     # The programs run by kelvo3 and merjo are ours too.
     os.environ["PATH"] = BIN + os.pathsep + os.environ.get("PATH", "")
-    failed = 0
-    print("%-44s %-16s %9s %9s %8s %8s" % ("case", "command", "median s", "peak MB", "ratio",
-                                             "target"))
+    print("cores: %d usable of %d" % (len(os.sched_getaffinity(0)), os.cpu_count()))
+    print("%-44s %-8s %-16s %9s %9s %8s %8s" % ("case", "cores", "command", "median s",
+                                                "peak MB", "ratio", "target"))
     for title, commands, reference, targets in cases():
         if ONLY and not any(title.startswith(o) for o in ONLY):
             continue
@@ -126,42 +178,28 @@ def main():
         if not any(label == reference for label, _ in present) or len(present) < 2:
             print("%-44s skipped: a program is missing" % title)
             continue
-        times = {label: [] for label, _ in present}
-        peaks = {label: 0 for label, _ in present}
-        for _ in range(RUNS):
-            for label, cmd in present:
-                wall, peak, _ = run_once(cmd)
-                times[label].append(wall)
-                peaks[label] = max(peaks[label], peak)
-        ref = statistics.median(times[reference])
-        for label, _ in present:
-            med = statistics.median(times[label])
-            ratio = med / ref if ref > 0 else float("inf")
-            target = targets.get(label)
-            verdict = ""
-            if target is not None:
-                ok = ratio <= target
-                failed += not ok
-                verdict = "%6.2fx %s" % (target, "ok" if ok else "MISSED")
-            print("%-44s %-16s %9.3f %9.1f %7.2fx %s" % (title, label, med, peaks[label] / 1024,
-                                                         ratio, verdict))
-            ROWS.append("| %s | %s | %.3f | %.1f | %.2fx | %s |" % (
-                title, label, med, peaks[label] / 1024, ratio,
-                verdict.replace("ok", "met").replace("MISSED", "**missed**").strip()))
-        title = ""
-    # Peak memory of the 100 MB comparison against its input size.
+        for mode, (mode_name, prefix) in enumerate(MODES):
+            times = {label: [] for label, _ in present}
+            peaks = {label: 0 for label, _ in present}
+            for _ in range(RUNS):
+                for label, cmd in present:
+                    wall, peak, _ = run_once(bound(cmd, prefix))
+                    times[label].append(wall)
+                    peaks[label] = max(peaks[label], peak)
+            ref = statistics.median(times[reference])
+            for label, _ in present:
+                med = statistics.median(times[label])
+                ratio = med / ref if ref > 0 else float("inf")
+                report(title, mode_name, label, med, peaks[label], ratio,
+                       target_of(targets, label, mode))
+    # Peak memory against the input size.
     kelvo = ours("kelvo")
-    if kelvo and (not ONLY or any("memory".startswith(o) or o == "memory" for o in ONLY)):
-        size = os.path.getsize(d("sparse100.a")) + os.path.getsize(d("sparse100.b"))
-        _, peak, _ = run_once([kelvo, "sparse100.a", "sparse100.b"])
-        ratio = peak * 1024 / size
-        ok = ratio <= 2.5
-        failed += not ok
-        print("%-44s %-16s %9s %9.1f %7.2fx %6.2fx %s" % ("memory: peak RSS / input size", "kelvo",
-                                                         "", peak / 1024, ratio, 2.5,
-                                                         "ok" if ok else "MISSED"))
-        ROWS.append("| memory: peak RSS / input size | kelvo | | %.1f | %.2fx | 2.50x %s |" % (
-            peak / 1024, ratio, "met" if ok else "**missed**"))
+    if kelvo and (not ONLY or "memory" in ONLY):
+        memory_case("memory: sparse100, peak RSS / input size", ("sparse100.a", "sparse100.b"),
+                    [kelvo, "sparse100.a", "sparse100.b"], 1.0)
+        if os.path.exists(d("big4g.b")):
+            memory_case("memory: 2 x 4 GB, peak RSS / input size", ("big4g.a", "big4g.b"),
+                        [kelvo, "big4g.a", "big4g.b"], 0.6)
     print("targets missed: %d" % failed)
     if MARKDOWN:
         with open(MARKDOWN, "w") as f:

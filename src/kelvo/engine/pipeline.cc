@@ -16,7 +16,10 @@
 #include "diag.h"
 #include "engine/engine.h"
 #include "i18n.h"
+#include "mapped.h"
+#include "threads.h"
 #include "xalloc.h"
+#include <unistd.h>
 
 namespace
 {
@@ -36,6 +39,26 @@ size_t block_size(const input_file &side)
   return side.status.st_blksize > 0 ? static_cast<size_t>(side.status.st_blksize) : 0;
 }
 
+// Two large regular files of one size, both read from their starts, are
+// compared in place on several threads: 0 same, 1 different, -1 when that
+// cannot be done and they are to be read.
+int compare_in_place(const input_file sides[2])
+{
+  constexpr off_t least = off_t{1} << 20;
+  constexpr int threads = 6;
+  for (int f = 0; f < 2; ++f) {
+    struct stat now;
+    if (sides[f].fd < 0 || !is_regular(sides[f]) || sides[f].status.st_size < least ||
+        sides[f].status.st_size != sides[0].status.st_size || fstat(sides[f].fd, &now) != 0 ||
+        now.st_size != sides[f].status.st_size ||
+        lseek(sides[f].fd, 0, SEEK_CUR) != static_cast<off_t>(sides[f].contents_used))
+      return -1;
+  }
+  return compare_mapped_files(sides[0].fd, sides[0].file_name, sides[1].fd, sides[1].file_name,
+                              static_cast<size_t>(sides[0].status.st_size),
+                              thread_budget(threads), nullptr);
+}
+
 // 0 when both sides hold the same bytes, 1 otherwise.
 int compare_binary(input_file sides[2])
 {
@@ -44,6 +67,8 @@ int compare_binary(input_file sides[2])
     return 1;
   if (sides[0].fd == sides[1].fd)
     return 0;
+  if (int verdict = compare_in_place(sides); verdict >= 0)
+    return verdict;
 
   constexpr size_t limit = SIZE_MAX / 2 - 1;
   size_t B = io_buffer_size(

@@ -57,8 +57,7 @@ void prepare_text(input_file *file);
 // line slots and the first line-table sizes of both records.
 void find_identical_ends(input_file sides[2]);
 
-// Number of newlines among size bytes at p.
-size_t count_newlines(const char *p, size_t size);
+#include "newlines.h" // count_newlines
 
 // Estimated number of lines in size bytes, given lines lines in bytes
 // bytes; never below 6.

@@ -18,107 +18,18 @@
 // file's read-error diagnostic, prepared when the file was mapped, and
 // ends the process with status 2.  Cost: two mmap calls and one munmap per
 // file, and the page faults of the data actually touched.
-#include <atomic>
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <mutex>
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "diag.h"
 #include "input.h"
-#include "threads.h"
-#include "xalloc.h"
+#include "mapped.h"
 
 namespace
 {
 
 // Below this size reading costs less than mapping.
 constexpr size_t map_min_default = size_t{64} << 10;
-
-// Live mappings, read by the SIGBUS handler.  A slot is free while its
-// start is 0; the handler only reads.
-struct live_mapping {
-  std::atomic<uintptr_t> start{0};
-  std::atomic<uintptr_t> end{0};
-  std::atomic<const char *> diagnostic{nullptr};
-  std::atomic<size_t> diagnostic_length{0};
-};
-constexpr int max_mappings = 64;
-live_mapping mappings[max_mappings];
-std::mutex mappings_lock;
-
-void on_bus_error(int sig, siginfo_t *info, void *)
-{
-  uintptr_t at = reinterpret_cast<uintptr_t>(info->si_addr);
-  for (live_mapping &m : mappings) {
-    uintptr_t start = m.start.load(std::memory_order_acquire);
-    if (start && start <= at && at < m.end.load(std::memory_order_acquire)) {
-      const char *text = m.diagnostic.load(std::memory_order_acquire);
-      size_t length = m.diagnostic_length.load(std::memory_order_acquire);
-      ssize_t ignored = write(STDERR_FILENO, text, length);
-      (void)ignored;
-      _exit(2);
-    }
-  }
-  // Not a mapped input: the default action, once the handler returns.
-  signal(sig, SIG_DFL);
-}
-
-void install_handler()
-{
-  static std::once_flag once;
-  std::call_once(once, [] {
-    struct sigaction act;
-    memset(&act, 0, sizeof act);
-    act.sa_sigaction = on_bus_error;
-    act.sa_flags = SA_SIGINFO;
-    sigemptyset(&act.sa_mask);
-    sigaction(SIGBUS, &act, nullptr);
-  });
-}
-
-// Takes a slot for the range; -1 when all are taken.
-int register_mapping(uintptr_t start, uintptr_t end, const char *file_name)
-{
-  const char *reason = strerror(EIO);
-  size_t length = strlen(program_name) + strlen(file_name) + strlen(reason) + 6;
-  char *text = static_cast<char *>(xmalloc(length + 1));
-  snprintf(text, length + 1, "%s: %s: %s\n", program_name, file_name, reason);
-  std::lock_guard<std::mutex> hold(mappings_lock);
-  for (int i = 0; i < max_mappings; i++) {
-    live_mapping &m = mappings[i];
-    if (m.start.load(std::memory_order_relaxed) == 0) {
-      // The slot's last range is unmapped, so no handler reads its text.
-      free(const_cast<char *>(m.diagnostic.load(std::memory_order_relaxed)));
-      m.diagnostic.store(text, std::memory_order_relaxed);
-      m.diagnostic_length.store(strlen(text), std::memory_order_relaxed);
-      m.end.store(end, std::memory_order_relaxed);
-      m.start.store(start, std::memory_order_release);
-      return i;
-    }
-  }
-  free(text);
-  return -1;
-}
-
-// Frees the slot of a mapping starting at start; false when none is.
-bool unregister_mapping(uintptr_t start, size_t *length)
-{
-  std::lock_guard<std::mutex> hold(mappings_lock);
-  for (live_mapping &m : mappings) {
-    if (m.start.load(std::memory_order_relaxed) == start) {
-      *length = m.end.load(std::memory_order_relaxed) - start;
-      m.start.store(0, std::memory_order_release);
-      // The text is freed when the slot is taken again.
-      return true;
-    }
-  }
-  return false;
-}
 
 size_t page_size()
 {
@@ -145,14 +56,7 @@ size_t map_min_bytes()
 
 bool contents_mapped(const input_file &file)
 {
-  const uintptr_t start = reinterpret_cast<uintptr_t>(file.contents);
-  if (!start)
-    return false;
-  std::lock_guard<std::mutex> hold(mappings_lock);
-  for (live_mapping &m : mappings)
-    if (m.start.load(std::memory_order_relaxed) == start)
-      return true;
-  return false;
+  return is_watched_mapping(file.contents);
 }
 
 bool map_file(input_file *file)
@@ -164,10 +68,13 @@ bool map_file(input_file *file)
   const size_t size = static_cast<size_t>(file->status.st_size);
   if (size < map_min_bytes() || size >= static_cast<size_t>(INT64_MAX) / 2)
     return false;
-  // The file must still be as its status says, and must not have grown.
   struct stat now;
   char probe;
+  // The file must still be as its status says, must not have grown, and
+  // must have been read from its start (a standard input can be
+  // positioned further on).
   if (fstat(file->fd, &now) != 0 || now.st_size != file->status.st_size ||
+      lseek(file->fd, 0, SEEK_CUR) != static_cast<off_t>(file->contents_used) ||
       pread(file->fd, &probe, 1, static_cast<off_t>(size)) != 0)
     return false;
 
@@ -182,12 +89,10 @@ bool map_file(input_file *file)
     munmap(range, span);
     return false;
   }
-  const uintptr_t start = reinterpret_cast<uintptr_t>(range);
-  if (register_mapping(start, start + span, file->file_name) < 0) {
+  if (!watch_mapping(range, span, file->file_name)) {
     munmap(range, span);
     return false;
   }
-  install_handler();
   madvise(range, size, MADV_WILLNEED);
 
   char *data = static_cast<char *>(range);
@@ -203,9 +108,7 @@ bool map_file(input_file *file)
 
 void release_contents(input_file *file)
 {
-  size_t length;
-  if (file->contents &&
-      unregister_mapping(reinterpret_cast<uintptr_t>(file->contents), &length))
+  if (size_t length = unwatch_mapping(file->contents))
     munmap(file->contents, length);
   else
     free(file->contents);

@@ -22,6 +22,8 @@
 
 #include "block_read.h"
 #include "input.h"
+#include "mapped.h"
+#include "threads.h"
 #include "xalloc.h"
 
 namespace
@@ -32,6 +34,10 @@ constexpr size_t buffer_limit = (size_t{1} << 63) - 17;
 
 // Block size of the comparison reads.
 constexpr size_t stream_chunk = size_t{1} << 17;
+
+// Threads of the in-place comparison of identical files: past a few the
+// page cache is read as fast as memory allows.
+constexpr int mapped_threads = 6;
 
 // Files below this size are read whole at once, identical or not.
 constexpr off_t tail_min = off_t{1} << 20;
@@ -199,13 +205,27 @@ bool read_tail_if_identical(input_file *side0, input_file *side1, lin lines_need
     return false;
   const size_t size = static_cast<size_t>(st0.st_size);
   const bool one_file = side0->fd == side1->fd;
+  // The files are compared from their starts, so both must be read from
+  // there (a standard input can be positioned further on).
+  if (lseek(side0->fd, 0, SEEK_CUR) != static_cast<off_t>(side0->contents_used) ||
+      (!one_file && lseek(side1->fd, 0, SEEK_CUR) != static_cast<off_t>(side1->contents_used)))
+    return false;
 
-  // Compare the files block by block, counting side 0's newlines; a file
-  // that changed size since its status gives up the attempt.
-  char *blocks = static_cast<char *>(xpage_alloc(2 * stream_chunk));
+  // Compare the files in place on all threads, or block by block, counting
+  // side 0's newlines; a file that changed size since its status gives up
+  // the attempt.
   size_t newlines = 0;
+  struct stat now0, now1;
+  int mapped = -1;
+  if (fstat(side0->fd, &now0) == 0 && fstat(side1->fd, &now1) == 0 &&
+      now0.st_size == st0.st_size && now1.st_size == st1.st_size)
+    mapped = compare_mapped_files(side0->fd, side0->file_name, side1->fd, side1->file_name, size,
+                                  thread_budget(mapped_threads), &newlines);
+  if (mapped == 1)
+    return false;
+  char *blocks = static_cast<char *>(xpage_alloc(2 * stream_chunk));
   bool same = true;
-  for (size_t at = 0; same && at < size; at += stream_chunk) {
+  for (size_t at = 0; mapped < 0 && same && at < size; at += stream_chunk) {
     size_t n = std::min(stream_chunk, size - at);
     same = read_at(side0->fd, blocks, n, static_cast<off_t>(at)) &&
            (one_file || (read_at(side1->fd, blocks + stream_chunk, n, static_cast<off_t>(at)) &&

@@ -1,0 +1,33 @@
+// Mapped input files, shared by kelvo's input stage and its comparison of
+// same-size files.
+//
+// A watched mapping turns the SIGBUS that touching a vanished page raises
+// (the file was truncated while mapped) into the file's read-error
+// diagnostic, "PROGRAM: NAME: Input/output error", and exit status 2, on
+// whichever thread touches it.  The diagnostic text is prepared when the
+// watch starts, so the handler only writes it.  At most 64 mappings are
+// watched at once; watch_mapping refuses more, and the caller then reads
+// instead of mapping.
+#pragma once
+
+#include <cstddef>
+
+// Starts watching length bytes at start for the named file; false when
+// every watch slot is taken.
+bool watch_mapping(const void *start, size_t length, const char *file_name);
+
+// Ends the watch of the mapping starting at start and returns its length,
+// or 0 when none starts there.
+size_t unwatch_mapping(const void *start);
+
+// Whether a watched mapping starts at start.
+bool is_watched_mapping(const void *start);
+
+// Compares size bytes of two regular files through read-only mappings,
+// on up to threads threads, and counts the newlines of the first when
+// newlines is not null.  Returns 1 when they differ, 0 when they are the
+// same, -1 when they could not be mapped (then nothing is counted and the
+// caller reads them).  A file truncated meanwhile ends the process with
+// its read error.
+int compare_mapped_files(int fd0, const char *name0, int fd1, const char *name1, size_t size,
+                         int threads, size_t *newlines);

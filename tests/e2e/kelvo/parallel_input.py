@@ -1,0 +1,165 @@
+"""kelvo's fast input paths give the plain path's bytes: files mapped instead
+of read, and lines split, hashed and classed on several threads.  Each
+check runs the same comparison three ways on generated pairs and trees (one
+thread reading the files; one thread over mapped files; several threads
+over mapped files, with the size thresholds lowered so that small inputs
+take those paths too) and wants the same standard output, standard error
+and exit status.  A file truncated while kelvo still reads its mapping ends
+the run with the file's read error and status 2."""
+
+import os
+import random
+import subprocess
+import time
+
+from harness import Check, must_fail
+
+PLAIN = {"TESSARY_THREADS": "1", "TESSARY_MAP_MIN_BYTES": str(1 << 62)}
+MAPPED = {"TESSARY_THREADS": "1", "TESSARY_MAP_MIN_BYTES": "0"}
+THREADED = {"TESSARY_THREADS": "6", "TESSARY_THREAD_MIN_BYTES": "0",
+            "TESSARY_MAP_MIN_BYTES": "0"}
+
+WORDS = ["alpha", "beta", "gamma", "delta", "  x = 1;", "}", "", "\tif (a) {",
+         "return b;", "ALPHA", "Beta  ", "gamma\t"]
+
+
+def text_lines(rng, count, vocabulary):
+    out = []
+    for _ in range(count):
+        r = rng.random()
+        if r < 0.5:
+            out.append(rng.choice(WORDS))
+        else:
+            out.append("%s %d" % (rng.choice(WORDS).strip(), rng.randrange(vocabulary)))
+    return out
+
+
+def edited(rng, lines, rate):
+    out = []
+    for line in lines:
+        r = rng.random()
+        if r < rate / 3:
+            continue
+        if r < 2 * rate / 3:
+            out.append("new %d" % rng.randrange(1000))
+        elif r < rate:
+            out.append(line.upper())
+            continue
+        out.append(line)
+    return out
+
+
+def joined(lines, complete, cr=False):
+    end = "\r\n" if cr else "\n"
+    text = end.join(lines)
+    if complete and lines:
+        text += end
+    return text.encode()
+
+
+def pair(rng, count):
+    a = text_lines(rng, count, rng.choice((5, 300, 100000)))
+    b = edited(rng, a, rng.choice((0.002, 0.05, 0.4)))
+    cr = rng.random() < 0.2
+    return (joined(a, rng.random() < 0.7, cr), joined(b, rng.random() < 0.7, cr))
+
+
+OPTION_SETS = [[], ["-u"], ["-c"], ["-e"], ["-n"], ["-y", "-W", "100"], ["-i"], ["-w"],
+               ["-b"], ["-E", "-Z"], ["--strip-trailing-cr"], ["-d", "-U", "5"], ["-q"],
+               ["-s"], ["-B"], ["-D", "X"], ["-f"], ["--horizon-lines=3", "-u"],
+               ["-u", "-F", "^[a-z]"]]
+
+
+def same_three_ways(ctx, args, what, corrupt=None):
+    runs = []
+    for env in (PLAIN, MAPPED, THREADED):
+        runs.append(ctx.run(["kelvo"] + args, env=env))
+    if corrupt:
+        runs[2] = corrupt(runs[2])
+    for name, run in (("mapped", runs[1]), ("threaded", runs[2])):
+        if run != runs[0]:
+            raise AssertionError("%s: %s path differs from the plain one for %r:\n%r\n%r" % (
+                what, name, args, run[:1] + (run[1][:300], run[2][:300]),
+                runs[0][:1] + (runs[0][1][:300], runs[0][2][:300])))
+
+
+def check_generated_pairs(corrupt=None):
+    def check(ctx):
+        rng = random.Random(14)
+        for round in range(12 if corrupt is None else 1):
+            a, b = pair(rng, rng.choice((3, 40, 2000, 30000)))
+            ctx.write("a", a)
+            ctx.write("b", b)
+            options = OPTION_SETS if round < 2 else rng.sample(OPTION_SETS, 5)
+            for opts in options:
+                same_three_ways(ctx, opts + ["a", "b"], "round %d" % round, corrupt)
+    return check
+
+
+def check_page_sized_files(ctx):
+    # Files that end exactly at a page boundary, or one byte short or past
+    # it, with and without a final newline: the appended newline and the
+    # zero word after the data need room past the mapped pages.
+    for size in (4095, 4096, 4097, 8192, 65536):
+        for last in (b"\n", b"x"):
+            body = (b"%07d\n" % 1) * (size // 8)
+            a = (body + b"y" * size)[:size - 1] + last
+            b = a[:size // 2] + b"changed\n" + a[size // 2:]
+            ctx.write("a", a)
+            ctx.write("b", b)
+            for opts in ([], ["-u"], ["-e"], ["--strip-trailing-cr"], ["-s"]):
+                same_three_ways(ctx, opts + ["a", "b"], "size %d" % size)
+                same_three_ways(ctx, opts + ["a", "a"], "size %d, same file" % size)
+            ctx.write("c", a)
+            same_three_ways(ctx, ["-s", "a", "c"], "size %d, identical" % size)
+
+
+def check_trees(ctx):
+    rng = random.Random(15)
+    for i in range(40):
+        a, b = pair(rng, rng.choice((2, 50, 800)))
+        sub = "d%d" % (i % 6)
+        ctx.write(os.path.join("t1", sub, "f%d" % i), a)
+        if i % 9 != 4:
+            ctx.write(os.path.join("t2", sub, "f%d" % i), b if i % 3 == 0 else a)
+        if i % 11 == 5:
+            ctx.write(os.path.join("t2", sub, "g%d" % i), b)
+    for opts in (["-r"], ["-r", "-u"], ["-r", "-q"], ["-r", "-N", "-u"], ["-r", "-s", "-w"]):
+        same_three_ways(ctx, opts + ["t1", "t2"], "trees")
+
+
+def check_truncated_while_mapped(ctx):
+    # The listing outgrows the pipe, so kelvo is still printing side 0's
+    # lines from the mapping when the file is cut to nothing.
+    ctx.write("a", b"".join(b"old line %d\n" % i for i in range(300000)))
+    ctx.write("b", b"".join(b"new line %d\n" % i for i in range(300000)))
+    for env in (MAPPED, THREADED):
+        proc = subprocess.Popen(["kelvo", "a", "b"], executable=os.path.join(ctx.bindir, "kelvo"),
+                                cwd=ctx.workdir,
+                                env=ctx.env(env), stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        first = proc.stdout.read(65536)
+        if not first.startswith(b"1,300000c1,300000\n< old line 0\n"):
+            proc.kill()
+            raise AssertionError("unexpected start of the listing: %r" % first[:80])
+        os.truncate(ctx.path("a"), 0)
+        rest, err = proc.communicate(timeout=60)
+        if err != b"kelvo: a: Input/output error\n" or proc.returncode != 2:
+            raise AssertionError("status %d, stderr %r" % (proc.returncode, err))
+        # Put the file back for the next run.
+        ctx.write("a", b"".join(b"old line %d\n" % i for i in range(300000)))
+        time.sleep(0.01)
+
+
+def drop_last_byte(run):
+    status, out, err = run
+    return status, out[:-1], err
+
+
+CASES = [
+    Check("generated_pairs_all_paths_agree", check_generated_pairs()),
+    Check("corrupted_threaded_output_is_caught", must_fail(check_generated_pairs(drop_last_byte))),
+    Check("page_sized_files", check_page_sized_files),
+    Check("trees_all_paths_agree", check_trees),
+    Check("file_truncated_while_mapped", check_truncated_while_mapped),
+]
