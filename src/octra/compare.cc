@@ -165,7 +165,7 @@ int octra()
     if (ignore_initial[f] != 0 && file_position(f) == -1)
       skip_unseekable_input(f);
 
-  int64_t equal = skip_equal_mapped_chunks(remaining);
+  int64_t equal = skip_equal_mapped_chunks(remaining, &line_number);
   byte_number += equal;
   if (remaining != UINT64_MAX)
     remaining -= static_cast<uint64_t>(equal);

@@ -5,7 +5,9 @@
 // memory traffic of two large equal files.  Only whole chunks are compared
 // here, and only while they are equal: the first differing chunk, the
 // tail and the end-of-file notice are left to the reading loop, which
-// finds and reports the exact difference, so every report is unchanged.
+// finds and reports the exact difference, so every report is unchanged;
+// for the first-difference report the newlines of the equal chunks are
+// counted on the way, so its line number is unchanged too.
 // A file that shrinks while mapped raises SIGBUS on the vanished pages;
 // the handler jumps back here and the reading loop takes over from the
 // last chunk found equal.
@@ -15,6 +17,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "newlines.h"
 #include "octra.h"
 
 namespace
@@ -57,13 +60,14 @@ void unmap(mapping *m)
 
 } // namespace
 
-int64_t skip_equal_mapped_chunks(uint64_t remaining)
+int64_t skip_equal_mapped_chunks(uint64_t remaining, int64_t *line_number)
 {
-  // The line number of a first-difference report needs every newline
-  // counted, so that kind reads as usual.
-  if (comparison_type == first_mismatch || !S_ISREG(stat_buf[0].st_mode) ||
-      !S_ISREG(stat_buf[1].st_mode))
+  if (!S_ISREG(stat_buf[0].st_mode) || !S_ISREG(stat_buf[1].st_mode))
     return 0;
+  // The line number of a first-difference report counts the newlines of
+  // the chunks found equal.
+  const bool count = comparison_type == first_mismatch;
+  volatile int64_t newlines = 0;
   int64_t pos0 = file_position(0), pos1 = file_position(1);
   if (pos0 < 0 || pos1 < 0)
     return 0;
@@ -87,6 +91,8 @@ int64_t skip_equal_mapped_chunks(uint64_t remaining)
       const char *p0 = map_chunk(file_desc[0], pos0 + equal, chunk_size, &m0);
       const char *p1 = p0 ? map_chunk(file_desc[1], pos1 + equal, chunk_size, &m1) : nullptr;
       bool same = p0 && p1 && memcmp(p0, p1, chunk_size) == 0;
+      if (same && count)
+        newlines = newlines + static_cast<int64_t>(count_newlines(p0, chunk_size));
       unmap(&m0);
       unmap(&m1);
       if (!same)
@@ -106,5 +112,6 @@ int64_t skip_equal_mapped_chunks(uint64_t remaining)
     lseek(file_desc[1], pos1, SEEK_SET);
     return 0;
   }
+  *line_number += newlines;
   return equal;
 }

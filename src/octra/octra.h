@@ -40,8 +40,9 @@ int64_t file_position(int f);
 
 // Compares whole equal chunks of two regular files in place, at most
 // remaining bytes, and moves both descriptors past them; returns the
-// number of bytes found equal (0 when the inputs do not qualify).
-int64_t skip_equal_mapped_chunks(uint64_t remaining);
+// number of bytes found equal (0 when the inputs do not qualify), adding
+// their newlines to *line_number for the first-difference report.
+int64_t skip_equal_mapped_chunks(uint64_t remaining, int64_t *line_number);
 
 // The comparison loop; returns 0 (same) or 1 (different).
 int octra();

@@ -4,7 +4,7 @@
 // same class limit.  Inputs mix few and many distinct lines, incomplete
 // last lines on either side, empty middles, ed-style listings (which keep
 // the appended newline) and context lengths.
-#include "../input_fixture.h"
+#include "input_fixture.h"
 
 namespace input_test
 {
