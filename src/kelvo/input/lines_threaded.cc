@@ -320,8 +320,12 @@ bool class_lines_in_parts(input_file sides[2], int threads, size_t least_bytes)
     const lin lines = end - begin;
     if (lines == 0)
       return;
+    // Room for every line to be distinct, up to a few million slots; a
+    // shard of more lines (often repeats of far fewer) grows its table
+    // when it needs to.
+    constexpr uint64_t first_capacity_limit = uint64_t{1} << 22;
     uint64_t capacity = 64;
-    while (capacity < static_cast<uint64_t>(lines))
+    while (capacity < std::min<uint64_t>(static_cast<uint64_t>(lines), first_capacity_limit))
       capacity *= 2;
     shard_table table;
     table.reset(capacity);
