@@ -18,7 +18,7 @@
 //  4. the representatives are numbered in global order (a count per chunk,
 //     then numbers from the chunk's offset), and every line takes its
 //     representative's number.
-// Extra memory while it runs: 8 bytes a line for the mixed hashes and 8 to
+// Extra memory while it runs: 4 bytes a line for the shard lists and 8 to
 // 16 bytes a distinct line for the shard tables.  Line indexes within the
 // stages are 32-bit; a pair of 2^32 lines or more takes the one-thread
 // loop.
@@ -56,7 +56,9 @@ struct chunk {
 };
 
 // A well-mixed 64-bit value of a line hash: its top bits choose the shard,
-// its low bits the slot, its high 32 bits are the slot's tag.
+// its high 32 bits are the slot's tag, and the tag's low bits its first
+// slot (so that a table can grow from its slots alone).  Until a line's
+// class is known the value is kept in its class slot.
 inline uint64_t mix(uint64_t h)
 {
   h ^= h >> 33;
@@ -72,12 +74,16 @@ struct pair_lines {
   lin *classes[2];
   lin count[2];
   lin apart[2];     // global index of a side's incomplete last line, or -1
-  uint64_t *mixed;  // by global index
   lin total;
 
   int side_of(lin g) const { return g < count[0] ? 0 : 1; }
   lin local(lin g) const { return g < count[0] ? g : g - count[0]; }
   lin &class_of(lin g) { return g < count[0] ? classes[0][g] : classes[1][g - count[0]]; }
+  const lin &class_of(lin g) const
+  {
+    return g < count[0] ? classes[0][g] : classes[1][g - count[0]];
+  }
+  uint64_t mixed(lin g) const { return static_cast<uint64_t>(class_of(g)); }
 
   const char *const *start_slot(lin g) const { return starts[side_of(g)] + local(g); }
 
@@ -117,7 +123,7 @@ struct shard_table {
     used = 0;
   }
 
-  void grow(const pair_lines &pl)
+  void grow()
   {
     uint64_t *old = slots;
     const uint64_t old_capacity = mask + 1;
@@ -126,8 +132,7 @@ struct shard_table {
     for (uint64_t i = 0; i < old_capacity; i++) {
       if (!old[i])
         continue;
-      const uint64_t m = pl.mixed[(old[i] & 0xffffffffu) - 1];
-      uint64_t at = m & mask;
+      uint64_t at = (old[i] >> 32) & mask;
       while (slots[at])
         at = (at + 1) & mask;
       slots[at] = old[i];
@@ -135,26 +140,25 @@ struct shard_table {
     free(old);
   }
 
-  void prefetch_slot(uint64_t m) const { __builtin_prefetch(&slots[m & mask]); }
+  void prefetch_slot(uint64_t m) const { __builtin_prefetch(&slots[(m >> 32) & mask]); }
 
   // The representative in the first slot line m probes, or -1.
   lin first_candidate(uint64_t m) const
   {
-    const uint64_t slot = slots[m & mask];
+    const uint64_t slot = slots[(m >> 32) & mask];
     return slot ? static_cast<lin>(slot & 0xffffffffu) - 1 : -1;
   }
 
   // The representative of line g, which becomes one when it is new.
   lin find(const pair_lines &pl, lin g)
   {
-    const uint64_t m = pl.mixed[g];
-    const uint64_t tag = m >> 32;
-    for (uint64_t at = m & mask;; at = (at + 1) & mask) {
+    const uint64_t tag = pl.mixed(g) >> 32;
+    for (uint64_t at = tag & mask;; at = (at + 1) & mask) {
       const uint64_t slot = slots[at];
       if (!slot) {
         slots[at] = tag << 32 | static_cast<uint64_t>(g + 1);
         if (++used > (mask + 1) / 2)
-          grow(pl);
+          grow();
         return g;
       }
       if (slot >> 32 == tag) {
@@ -249,7 +253,6 @@ bool class_lines_in_parts(input_file sides[2], int threads, size_t least_bytes)
     pl.starts[f] = file.line_starts;
     pl.classes[f] = xnew_array<lin>(static_cast<size_t>(std::max<lin>(pl.count[f], 1)));
   }
-  pl.mixed = xnew_array<uint64_t>(static_cast<size_t>(std::max<lin>(pl.total, 1)));
 
   // Shards: a power of two, at least one per thread.
   int shard_bits = 0;
@@ -273,7 +276,7 @@ bool class_lines_in_parts(input_file sides[2], int threads, size_t least_bytes)
       for (unsigned char b; (b = *p++) != '\n';)
         h = hash_step(h, b);
       const uint64_t m = mix(h);
-      pl.mixed[offset + l] = m;
+      pl.class_of(offset + l) = static_cast<lin>(m);
       per_shard[shard_of(m)]++;
     }
     if (c.last)
@@ -308,7 +311,7 @@ bool class_lines_in_parts(input_file sides[2], int threads, size_t least_bytes)
     std::vector<lin> at(list_at.begin() + static_cast<ptrdiff_t>(i * shards),
                         list_at.begin() + static_cast<ptrdiff_t>((i + 1) * shards));
     for (lin g = g0; g < g0 + c.lines; g++)
-      lists[at[shard_of(pl.mixed[g])]++] = static_cast<uint32_t>(g);
+      lists[at[shard_of(pl.mixed(g))]++] = static_cast<uint32_t>(g);
   });
 
   // Stage 3: representatives, shard by shard, in global line order.  The
@@ -335,14 +338,14 @@ bool class_lines_in_parts(input_file sides[2], int threads, size_t least_bytes)
     constexpr lin slot_ahead = 24, start_ahead = 12, text_ahead = 6;
     for (lin k = begin; k < end; k++) {
       if (k + slot_ahead < end)
-        table.prefetch_slot(pl.mixed[lists[k + slot_ahead]]);
+        table.prefetch_slot(pl.mixed(lists[k + slot_ahead]));
       if (k + start_ahead < end) {
-        const lin r = table.first_candidate(pl.mixed[lists[k + start_ahead]]);
+        const lin r = table.first_candidate(pl.mixed(lists[k + start_ahead]));
         if (r >= 0)
           __builtin_prefetch(pl.start_slot(r));
       }
       if (k + text_ahead < end) {
-        const lin r = table.first_candidate(pl.mixed[lists[k + text_ahead]]);
+        const lin r = table.first_candidate(pl.mixed(lists[k + text_ahead]));
         if (r >= 0)
           __builtin_prefetch(*pl.start_slot(r));
       }
@@ -352,7 +355,6 @@ bool class_lines_in_parts(input_file sides[2], int threads, size_t least_bytes)
     free(table.slots);
   });
   free(lists);
-  free(pl.mixed);
 
   // Stage 4: numbers in order of first occurrence.  Representatives get
   // their number negated first, so that the others can tell them apart
