@@ -46,6 +46,9 @@ constexpr size_t chunk_min = size_t{256} << 10;
 
 constexpr uint64_t max_lines = (uint64_t{1} << 32) - 2;
 
+// Up to this many lines the classes are numbered on one thread.
+constexpr lin sequential_numbering_limit = lin{1} << 21;
+
 struct chunk {
   int side;
   const char *begin;
@@ -73,19 +76,34 @@ struct pair_lines {
   const char **starts[2]; // each side's table, from its line 0
   lin *classes[2];
   lin count[2];
-  lin apart[2];     // global index of a side's incomplete last line, or -1
+  lin apart[2]; // global index of a side's incomplete last line, or -1
   lin total;
 
-  int side_of(lin g) const { return g < count[0] ? 0 : 1; }
-  lin local(lin g) const { return g < count[0] ? g : g - count[0]; }
-  lin &class_of(lin g) { return g < count[0] ? classes[0][g] : classes[1][g - count[0]]; }
+  int side_of(lin g) const
+  {
+    return g < count[0] ? 0 : 1;
+  }
+  lin local(lin g) const
+  {
+    return g < count[0] ? g : g - count[0];
+  }
+  lin &class_of(lin g)
+  {
+    return g < count[0] ? classes[0][g] : classes[1][g - count[0]];
+  }
   const lin &class_of(lin g) const
   {
     return g < count[0] ? classes[0][g] : classes[1][g - count[0]];
   }
-  uint64_t mixed(lin g) const { return static_cast<uint64_t>(class_of(g)); }
+  uint64_t mixed(lin g) const
+  {
+    return static_cast<uint64_t>(class_of(g));
+  }
 
-  const char *const *start_slot(lin g) const { return starts[side_of(g)] + local(g); }
+  const char *const *start_slot(lin g) const
+  {
+    return starts[side_of(g)] + local(g);
+  }
 
   bool same(lin a, lin b) const
   {
@@ -104,6 +122,7 @@ struct shard_table {
   uint64_t *slots = nullptr;
   uint64_t mask = 0;
   uint64_t used = 0;
+  bool owned = false; // slots from a growth, freed with the table
 
   // Fresh zeroed slots, written before they are read: a block from
   // calloc may map the shared zero page on a first read, and replacing it
@@ -115,19 +134,29 @@ struct shard_table {
     return p;
   }
 
-  void reset(uint64_t capacity)
+  // Starts on capacity slots at block, zeroing them.
+  void start(uint64_t *block, uint64_t capacity)
   {
-    free(slots);
-    slots = zeroed(capacity);
+    memset(block, 0, capacity * sizeof *block);
+    slots = block;
     mask = capacity - 1;
     used = 0;
+  }
+
+  void release()
+  {
+    if (owned)
+      free(slots);
+    slots = nullptr;
   }
 
   void grow()
   {
     uint64_t *old = slots;
+    const bool old_owned = owned;
     const uint64_t old_capacity = mask + 1;
     slots = zeroed(2 * old_capacity);
+    owned = true;
     mask = 2 * old_capacity - 1;
     for (uint64_t i = 0; i < old_capacity; i++) {
       if (!old[i])
@@ -137,10 +166,14 @@ struct shard_table {
         at = (at + 1) & mask;
       slots[at] = old[i];
     }
-    free(old);
+    if (old_owned)
+      free(old);
   }
 
-  void prefetch_slot(uint64_t m) const { __builtin_prefetch(&slots[(m >> 32) & mask]); }
+  void prefetch_slot(uint64_t m) const
+  {
+    __builtin_prefetch(&slots[(m >> 32) & mask]);
+  }
 
   // The representative in the first slot line m probes, or -1.
   lin first_candidate(uint64_t m) const
@@ -191,8 +224,14 @@ const char *line_start_from(const char *p, const char *end)
 
 bool class_lines_on_threads(input_file sides[2])
 {
-  return class_lines_in_parts(sides, thread_budget(thread_cap),
-                              thread_min_bytes(thread_min_default));
+  // One thread for each few megabytes of the middles at most: a thread
+  // costs more to start and join than it saves on less.
+  const size_t least = thread_min_bytes(thread_min_default);
+  const size_t middle = static_cast<size_t>(sides[0].suffix_start - sides[0].prefix_stop) +
+                        static_cast<size_t>(sides[1].suffix_start - sides[1].prefix_stop);
+  const size_t per_thread = std::max<size_t>(least, 1);
+  const int useful = static_cast<int>(std::min<size_t>(middle / per_thread + 1, thread_cap));
+  return class_lines_in_parts(sides, thread_budget(useful), least);
 }
 
 bool class_lines_in_parts(input_file sides[2], int threads, size_t least_bytes)
@@ -210,8 +249,7 @@ bool class_lines_in_parts(input_file sides[2], int threads, size_t least_bytes)
   // A lowered threshold lowers the least chunk too, so that small test
   // inputs reach several chunks.
   const size_t least_chunk = std::min(chunk_min, std::max<size_t>(least_bytes / 8, 1));
-  const size_t chunk_bytes =
-      std::max(least_chunk, middle / (4 * static_cast<size_t>(threads)) + 1);
+  const size_t chunk_bytes = std::max(least_chunk, middle / (4 * static_cast<size_t>(threads)) + 1);
   std::vector<chunk> chunks;
   for (int f = 0; f < 2; f++) {
     const char *p = sides[f].prefix_stop;
@@ -245,8 +283,8 @@ bool class_lines_in_parts(input_file sides[2], int threads, size_t least_bytes)
     const lin needed = pl.count[f] + 2;
     if (file.line_starts_allocated < needed) {
       const lin origin = file.line_starts_origin;
-      const char **base = static_cast<const char **>(xnrealloc(
-          file.line_starts + origin, static_cast<size_t>(needed - origin), sizeof *base));
+      const char **base = static_cast<const char **>(
+          xnrealloc(file.line_starts + origin, static_cast<size_t>(needed - origin), sizeof *base));
       file.line_starts = base - origin;
       file.line_starts_allocated = needed;
     }
@@ -316,22 +354,31 @@ bool class_lines_in_parts(input_file sides[2], int threads, size_t least_bytes)
 
   // Stage 3: representatives, shard by shard, in global line order.  The
   // slots of the lines a few places ahead are fetched early, so that the
-  // random reads overlap.
+  // random reads overlap.  The first tables of all shards are one block,
+  // allocated and released here: blocks freed on the worker threads would
+  // be trimmed there, and each trim stops every thread for a TLB flush.
+  // Each table starts with room for every line of its shard to be
+  // distinct, up to a few million slots; a shard of more lines (often
+  // repeats of far fewer) grows its table when it needs to.
+  constexpr uint64_t first_capacity_limit = uint64_t{1} << 22;
+  std::vector<uint64_t> table_at(shards + 1, 0);
+  for (size_t s = 0; s < shards; s++) {
+    const lin end = s + 1 < shards ? list_at[s + 1] : list_at.back();
+    const uint64_t lines = static_cast<uint64_t>(end - list_at[s]);
+    uint64_t capacity = 64;
+    while (capacity < std::min(lines, first_capacity_limit))
+      capacity *= 2;
+    table_at[s + 1] = table_at[s] + (lines ? capacity : 0);
+  }
+  auto *table_block =
+      xnew_array<uint64_t>(static_cast<size_t>(std::max<uint64_t>(table_at.back(), 1)));
   for_each_part(threads, shards, [&](size_t s) {
     const lin begin = list_at[s];
     const lin end = s + 1 < shards ? list_at[s + 1] : list_at.back();
-    const lin lines = end - begin;
-    if (lines == 0)
+    if (end == begin)
       return;
-    // Room for every line to be distinct, up to a few million slots; a
-    // shard of more lines (often repeats of far fewer) grows its table
-    // when it needs to.
-    constexpr uint64_t first_capacity_limit = uint64_t{1} << 22;
-    uint64_t capacity = 64;
-    while (capacity < std::min<uint64_t>(static_cast<uint64_t>(lines), first_capacity_limit))
-      capacity *= 2;
     shard_table table;
-    table.reset(capacity);
+    table.start(table_block + table_at[s], table_at[s + 1] - table_at[s]);
     // Three fetches ahead of each line, each a few lines after the one
     // before: its slot, the line start of the representative found there,
     // and that representative's first bytes.
@@ -352,51 +399,62 @@ bool class_lines_in_parts(input_file sides[2], int threads, size_t least_bytes)
       const lin g = lists[k];
       pl.class_of(g) = table.find(pl, g);
     }
-    free(table.slots);
+    table.release();
   });
+  free(table_block);
   free(lists);
 
-  // Stage 4: numbers in order of first occurrence.  Representatives get
-  // their number negated first, so that the others can tell them apart
-  // and read it; they are made positive in a last pass.
-  std::vector<lin> firsts(chunks.size(), 0);
-  for_each_part(threads, chunks.size(), [&](size_t i) {
-    const chunk &c = chunks[i];
-    const lin g0 = global_first(c);
-    lin n = 0;
-    for (lin k = 0; k < c.lines; k++)
-      n += pl.classes[c.side][c.first + k] == g0 + k;
-    firsts[i] = n;
-  });
+  // Stage 4: numbers in order of first occurrence.  A few million lines
+  // take one pass here, each line after its representative (unless the
+  // least size is 0, which asks for the threaded code throughout).  More take
+  // four passes on the threads: representatives get their number negated
+  // first, so that the others can tell them apart and read it, and are
+  // made positive in the last pass.
   lin next = 1;
-  for (lin &n : firsts) {
-    const lin count = n;
-    n = next;
-    next += count;
+  if (pl.total < sequential_numbering_limit && least_bytes > 0) {
+    for (lin g = 0; g < pl.total; g++) {
+      lin &c = pl.class_of(g);
+      c = c == g ? next++ : pl.class_of(c);
+    }
+  } else {
+    std::vector<lin> firsts(chunks.size(), 0);
+    for_each_part(threads, chunks.size(), [&](size_t i) {
+      const chunk &c = chunks[i];
+      const lin g0 = global_first(c);
+      lin n = 0;
+      for (lin k = 0; k < c.lines; k++)
+        n += pl.classes[c.side][c.first + k] == g0 + k;
+      firsts[i] = n;
+    });
+    for (lin &n : firsts) {
+      const lin count = n;
+      n = next;
+      next += count;
+    }
+    for_each_part(threads, chunks.size(), [&](size_t i) {
+      const chunk &c = chunks[i];
+      const lin g0 = global_first(c);
+      lin number = firsts[i];
+      lin *classes = pl.classes[c.side] + c.first;
+      for (lin k = 0; k < c.lines; k++)
+        if (classes[k] == g0 + k)
+          classes[k] = -number++;
+    });
+    for_each_part(threads, chunks.size(), [&](size_t i) {
+      const chunk &c = chunks[i];
+      lin *classes = pl.classes[c.side] + c.first;
+      for (lin k = 0; k < c.lines; k++)
+        if (classes[k] >= 0)
+          classes[k] = -pl.class_of(classes[k]);
+    });
+    for_each_part(threads, chunks.size(), [&](size_t i) {
+      const chunk &c = chunks[i];
+      lin *classes = pl.classes[c.side] + c.first;
+      for (lin k = 0; k < c.lines; k++)
+        if (classes[k] < 0)
+          classes[k] = -classes[k];
+    });
   }
-  for_each_part(threads, chunks.size(), [&](size_t i) {
-    const chunk &c = chunks[i];
-    const lin g0 = global_first(c);
-    lin number = firsts[i];
-    lin *classes = pl.classes[c.side] + c.first;
-    for (lin k = 0; k < c.lines; k++)
-      if (classes[k] == g0 + k)
-        classes[k] = -number++;
-  });
-  for_each_part(threads, chunks.size(), [&](size_t i) {
-    const chunk &c = chunks[i];
-    lin *classes = pl.classes[c.side] + c.first;
-    for (lin k = 0; k < c.lines; k++)
-      if (classes[k] >= 0)
-        classes[k] = -pl.class_of(classes[k]);
-  });
-  for_each_part(threads, chunks.size(), [&](size_t i) {
-    const chunk &c = chunks[i];
-    lin *classes = pl.classes[c.side] + c.first;
-    for (lin k = 0; k < c.lines; k++)
-      if (classes[k] < 0)
-        classes[k] = -classes[k];
-  });
 
   for (int f = 0; f < 2; f++) {
     input_file &file = sides[f];

@@ -48,8 +48,8 @@ std::string generated(seeded_draws &draw, size_t lines, uint64_t vocabulary, boo
 }
 
 // side 1: side 0 with scattered edits.
-std::string edited(seeded_draws &draw, const std::string &base, uint64_t vocabulary,
-                   uint64_t rate, bool complete)
+std::string edited(seeded_draws &draw, const std::string &base, uint64_t vocabulary, uint64_t rate,
+                   bool complete)
 {
   std::string out;
   size_t at = 0;
@@ -95,7 +95,8 @@ TEST_F(ThreadedClassesTest, SameTablesAsOneThread)
     ASSERT_FALSE(sip(&sides[0], false));
     ASSERT_FALSE(sip(&sides[1], false));
     find_identical_ends(sides);
-    const bool threaded = class_lines_in_parts(sides, threads, 0);
+    // A least size of 0 also numbers the classes on the threads.
+    const bool threaded = class_lines_in_parts(sides, threads, round % 2);
     if (!threaded)
       build_line_classes(sides); // an empty middle: nothing for threads
     threaded_runs += threaded;
