@@ -141,8 +141,8 @@ int compare_mapped_files(int fd0, const char *name0, int fd1, const char *name1,
     std::atomic<size_t> next{0};
     std::atomic<bool> differ{false};
     std::atomic<size_t> counted{0};
-    const int parts = static_cast<int>(std::min<size_t>(static_cast<size_t>(std::max(threads, 1)),
-                                                        stretches));
+    const int parts =
+        static_cast<int>(std::min<size_t>(static_cast<size_t>(std::max(threads, 1)), stretches));
     run_on_threads(parts, [&](int) {
       size_t mine = 0;
       for (size_t i; !differ.load(std::memory_order_relaxed) &&

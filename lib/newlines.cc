@@ -58,4 +58,3 @@ size_t count_newlines(const char *p, size_t size)
 #endif
   return count_newlines_in(p, size);
 }
-

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "block_read.h"
 #include "diag.h"
@@ -19,7 +20,6 @@
 #include "mapped.h"
 #include "threads.h"
 #include "xalloc.h"
-#include <unistd.h>
 
 namespace
 {
@@ -55,8 +55,8 @@ int compare_in_place(const input_file sides[2])
       return -1;
   }
   return compare_mapped_files(sides[0].fd, sides[0].file_name, sides[1].fd, sides[1].file_name,
-                              static_cast<size_t>(sides[0].status.st_size),
-                              thread_budget(threads), nullptr);
+                              static_cast<size_t>(sides[0].status.st_size), thread_budget(threads),
+                              nullptr);
 }
 
 // 0 when both sides hold the same bytes, 1 otherwise.

@@ -217,8 +217,8 @@ bool read_tail_if_identical(input_file *side0, input_file *side1, lin lines_need
   size_t newlines = 0;
   struct stat now0, now1;
   int mapped = -1;
-  if (fstat(side0->fd, &now0) == 0 && fstat(side1->fd, &now1) == 0 &&
-      now0.st_size == st0.st_size && now1.st_size == st1.st_size)
+  if (fstat(side0->fd, &now0) == 0 && fstat(side1->fd, &now1) == 0 && now0.st_size == st0.st_size &&
+      now1.st_size == st1.st_size)
     mapped = compare_mapped_files(side0->fd, side0->file_name, side1->fd, side1->file_name, size,
                                   thread_budget(mapped_threads), &newlines);
   if (mapped == 1)
