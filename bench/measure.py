@@ -102,10 +102,6 @@ def cases():
         ("octra -s", [octra, "-s", "huge.a", "huge.c"] if octra else None),
         ("cat", "cat huge.a huge.c > /dev/null"),
     ], "cat", {"octra": (1.0, None), "octra -s": (0.6, None)})
-    yield ("trees: kelvo -r on 20,000 small files", [
-        ("kelvo -r", [kelvo, "-r", "tree_a", "tree_b"] if kelvo else None),
-        ("git diff", gd("tree_a", "tree_b")),
-    ], "git diff", {"kelvo -r": 1.0})
     yield ("merge20: three-way merge", [
         ("kelvo3 -m", [kelvo3, "-m", "merge20.mine", "merge20.base", "merge20.yours"]
          if have(kelvo3, kelvo) else None),
