@@ -13,10 +13,12 @@ and exit status.  Every run has LC_ALL=C and TZ=UTC unless the row sets env.
 
 import locale
 import os
+import pty
 import pwd
 import stat
 import subprocess
 import tempfile
+import tty
 
 PROGRAMS = ("kelvo", "kelvo3", "merjo", "octra")
 ANY = object()  # expected value that is not checked
@@ -234,3 +236,31 @@ def utf8_locale():
         finally:
             locale.setlocale(locale.LC_CTYPE, "C")
     return None
+
+
+def run_on_terminal(ctx, program, args, stdin=None, env=None):
+    """Runs program with standard output on a pseudo-terminal in raw mode,
+    standard input from the bytes stdin (or nothing); returns (status, what
+    the terminal received)."""
+    master, slave = pty.openpty()
+    tty.setraw(slave)
+    proc = subprocess.Popen(args, executable=os.path.join(ctx.bindir, program),
+                            cwd=ctx.workdir, env=ctx.env(env),
+                            stdin=subprocess.DEVNULL if stdin is None else subprocess.PIPE,
+                            stdout=slave, stderr=subprocess.PIPE)
+    os.close(slave)
+    if stdin is not None:
+        proc.stdin.write(stdin)
+        proc.stdin.close()
+    received = b""
+    while True:
+        try:
+            chunk = os.read(master, 4096)
+        except OSError:  # the terminal is gone once the program has ended
+            break
+        if not chunk:
+            break
+        received += chunk
+    os.close(master)
+    proc.stderr.read()
+    return proc.wait(), received

@@ -6,14 +6,11 @@ results with --color=never, and stripping the sequences from a coloured
 listing of generated pairs gives the plain listing."""
 import importlib
 import os
-import pty
 import random
 import re
-import subprocess
 import sys
-import tty
 
-from harness import Case, Check, File, must_fail, utf8_locale
+from harness import Case, Check, File, must_fail, run_on_terminal, utf8_locale
 
 TRY = "kelvo: Try 'kelvo --help' for more information.\n"
 ESCAPE = re.compile(rb"\x1b\[[0-9;]*m")
@@ -189,29 +186,6 @@ WHEN_CASES = [
 ]
 
 
-def run_on_terminal(ctx, args, env):
-    """Runs kelvo with standard output on a pseudo-terminal in raw mode;
-    returns (status, what the terminal received)."""
-    master, slave = pty.openpty()
-    tty.setraw(slave)
-    proc = subprocess.Popen(args, executable=os.path.join(ctx.bindir, "kelvo"), cwd=ctx.workdir,
-                            env=ctx.env(env), stdin=subprocess.DEVNULL, stdout=slave,
-                            stderr=subprocess.PIPE)
-    os.close(slave)
-    received = b""
-    while True:
-        try:
-            chunk = os.read(master, 4096)
-        except OSError:  # the terminal is gone once the program has ended
-            break
-        if not chunk:
-            break
-        received += chunk
-    os.close(master)
-    proc.stderr.read()
-    return proc.wait(), received
-
-
 TERMINAL_ROWS = [
     # (name, words, environment, coloured)
     ("auto", ["--color=auto"], {"TERM": "xterm"}, True),
@@ -228,7 +202,7 @@ TERMINAL_ROWS = [
 
 def terminal_check(words, env, coloured):
     def check(ctx):
-        status, got = run_on_terminal(ctx, ["kelvo"] + words + ["a", "b"], env)
+        status, got = run_on_terminal(ctx, "kelvo", ["kelvo"] + words + ["a", "b"], env=env)
         assert status == 1, status
         want = (NORMAL if coloured else PLAIN_NORMAL).encode()
         assert got == want, got

@@ -3,12 +3,8 @@ its arguments shows it), "auto" decided on merjo's own output (through a
 pipe and a pseudo-terminal, where under -o the comparer writes into a
 pipe), and the coloured display rows of a real run, whose merged output
 stays plain."""
-import os
-import pty
-import subprocess
-import tty
 
-from harness import Case, Check, File
+from harness import Case, Check, File, run_on_terminal
 
 TRY = "merjo: Try 'merjo --help' for more information.\n"
 ECHO = {"echo": File("#!/bin/sh\nprintf '<%s>' \"$0\" \"$@\"\necho\nexit 1\n", 0o755)}
@@ -29,35 +25,10 @@ def echo(name, opts, want, env=None):
                 stdout=passed(*want), status=1, files=ECHO, env=env)
 
 
-def run_on_terminal(ctx, args, stdin, env):
-    """merjo with standard output on a raw pseudo-terminal; returns (status,
-    what the terminal received)."""
-    master, slave = pty.openpty()
-    tty.setraw(slave)
-    proc = subprocess.Popen(args, executable=os.path.join(ctx.bindir, "merjo"),
-                            cwd=ctx.workdir, env=ctx.env(env), stdin=subprocess.PIPE,
-                            stdout=slave, stderr=subprocess.PIPE)
-    os.close(slave)
-    proc.stdin.write(stdin)
-    proc.stdin.close()
-    received = b""
-    while True:
-        try:
-            chunk = os.read(master, 4096)
-        except OSError:
-            break
-        if not chunk:
-            break
-        received += chunk
-    os.close(master)
-    proc.stderr.read()
-    return proc.wait(), received
-
-
 def terminal_merge(env, coloured):
     def check(ctx):
-        status, got = run_on_terminal(ctx, ["merjo", "--color", "-w", "30", "-o", "out", "a",
-                                            "b"], b"r\n", env)
+        status, got = run_on_terminal(ctx, "merjo", ["merjo", "--color", "-w", "30", "-o", "out",
+                                                     "a", "b"], b"r\n", env)
         assert status == 1, status
         want = (ROWS if coloured else PLAIN_ROWS) + "%c\t\tc\n"
         assert got == want.encode(), got
@@ -66,7 +37,7 @@ def terminal_merge(env, coloured):
 
 
 def terminal_side_by_side(ctx):
-    status, got = run_on_terminal(ctx, ["merjo", "--color", "-w", "30", "a", "b"], b"",
+    status, got = run_on_terminal(ctx, "merjo", ["merjo", "--color", "-w", "30", "a", "b"], b"",
                                   {"TERM": "xterm"})
     assert status == 1, status
     assert got == (ROWS + "c\t\tc\n").encode(), got
