@@ -81,6 +81,17 @@ struct fuzz_input {
   }
 };
 
+// The next piece of the buffer, up to a zero byte or its end; the zero
+// byte, which separates the pieces, is used up as well.
+inline std::string_view next_piece(fuzz_input *in)
+{
+  std::string_view rest(reinterpret_cast<const char *>(in->data), in->size);
+  size_t zero = rest.find('\0');
+  std::string_view piece = in->take(zero == std::string_view::npos ? rest.size() : zero);
+  in->byte(); // the separator
+  return piece;
+}
+
 // Redirects one of the standard streams (stdout or stderr) into memory.
 struct captured_stream {
   FILE **slot;

@@ -83,15 +83,6 @@ std::unique_ptr<char[]> exact_string(std::string_view text)
   return p;
 }
 
-std::string_view next_piece(fuzz_input *in)
-{
-  std::string_view rest(reinterpret_cast<const char *>(in->data), in->size);
-  size_t zero = rest.find('\0');
-  std::string_view piece = in->take(zero == std::string_view::npos ? rest.size() : zero);
-  in->byte(); // the separator
-  return piece;
-}
-
 std::string lines_output(const char *format, const line_group &group)
 {
   captured_stream out(&outfile);

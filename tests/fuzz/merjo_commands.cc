@@ -37,15 +37,6 @@ void load(int i, std::string_view text)
     fuzz_fail("cannot prepare input");
 }
 
-std::string next_piece(fuzz_input *in)
-{
-  std::string_view rest(reinterpret_cast<const char *>(in->data), in->size);
-  size_t zero = rest.find('\0');
-  std::string piece(in->take(zero == std::string_view::npos ? rest.size() : zero));
-  in->byte();
-  return piece;
-}
-
 // Reads lines of a text front to back.
 struct model_reader {
   std::string text;
@@ -227,10 +218,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
   fuzz_input in{data, size};
   uint8_t settings = in.byte();
-  std::string listing = next_piece(&in);
-  std::string left = next_piece(&in);
-  std::string right = next_piece(&in);
-  std::string answers = next_piece(&in);
+  std::string listing(next_piece(&in));
+  std::string left(next_piece(&in));
+  std::string right(next_piece(&in));
+  std::string answers(next_piece(&in));
   for (char &c : answers)
     if (c == 'e')
       c = 'E';

@@ -118,15 +118,6 @@ parsed reference(const std::string &s, const char *suffixes)
   return {outcome, n, stop};
 }
 
-std::string next_piece(fuzz_input *in)
-{
-  std::string_view rest(reinterpret_cast<const char *>(in->data), in->size);
-  size_t zero = rest.find('\0');
-  std::string piece(in->take(zero == std::string_view::npos ? rest.size() : zero));
-  in->byte();
-  return piece;
-}
-
 void check_parser(const std::string &text, const char *suffixes)
 {
   std::unique_ptr<char[]> exact(new char[text.size() + 1]);
@@ -184,8 +175,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
   fuzz_input in{data, size};
   uint8_t selector = in.byte();
-  std::string text = next_piece(&in);
-  std::string limit = next_piece(&in);
+  std::string text(next_piece(&in));
+  std::string limit(next_piece(&in));
   static const char *const suffix_lists[] = {"kKMGTPEZY0", "kKMGTPEZY", "bkM", nullptr};
   check_parser(text, suffix_lists[selector % 4]);
   check_parser(limit, "kKMGTPEZY0");
