@@ -1,19 +1,61 @@
 #!/usr/bin/env bash
-# Builds the programs and runs every test.
-#   BUILD_DIR     build tree (default build)
-#   CMAKE_FLAGS   extra configure flags, e.g. -DTESSARY_SANITIZE=ON
+# Builds the programs and runs every test: the Release tree (then its
+# end-to-end tables again with kelvo's threaded and mapped paths forced,
+# and on one thread), the AddressSanitizer+UndefinedBehaviorSanitizer tree
+# with leak checks, kelvo's threaded paths under ThreadSanitizer, each fuzz
+# target for a while, the warning check with clang++, and the Debian
+# package (installed, tried and removed when run as root).
+#   BUILD_DIR     build and test only this one tree
+#   CMAKE_FLAGS   extra configure flags of that tree, e.g. -DTESSARY_SANITIZE=ON
 set -eu
-cd "$(dirname "$0")/.."
+cd "$(dirname "$self")/.."
 . tools/needs.sh
 tessary_need "${TESSARY_BUILD_NEEDS[@]}" "${TESSARY_TEST_NEEDS[@]}"
 tessary_need_locales "${TESSARY_TEST_LOCALES[@]}"
-build=${BUILD_DIR:-build}
-# shellcheck disable=SC2086
-# The test tree reads its message catalogs from inside itself, so that the
-# tests can install one.
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARY_TESTS=ON \
-  -DTESSARY_LOCALEDIR="$PWD/$build/locale" ${CMAKE_FLAGS:-} >/dev/null
-cmake --build "$build"
+self=$PWD/tools/test.sh
 export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600
+
+if [ -n "${BUILD_DIR:-}" ]; then
+  build=$BUILD_DIR
+  # The test tree reads its message catalogs from inside itself, so that
+  # the tests can install one.
+  # shellcheck disable=SC2086
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARY_TESTS=ON \
+    -DTESSARY_LOCALEDIR="$PWD/$build/locale" ${CMAKE_FLAGS:-} >/dev/null
+  cmake --build "$build"
+  ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600
+  exit 0
+fi
+
+BUILD_DIR=build-release CMAKE_FLAGS="-DCMAKE_CXX_FLAGS=-Werror" "$self"
+# The end-to-end tables again with kelvo's threaded and mapped input paths
+# forced on the smallest inputs (octra has none of them), and kelvo's tables
+# with inputs large enough for threads on one thread.
+TESSARY_THREADS=3 TESSARY_THREAD_MIN_BYTES=0 TESSARY_MAP_MIN_BYTES=0 \
+  ctest --test-dir build-release -R '^e2e\.(common|kelvo|kelvo3|merjo)\.' --output-on-failure \
+  -j "$(nproc)" --timeout 600
+TESSARY_THREADS=1 ctest --test-dir build-release -R '^e2e\.kelvo\.(engine|input|options)\.' \
+  --output-on-failure -j "$(nproc)" --timeout 600
+BUILD_DIR=build-asan CMAKE_FLAGS="-DTESSARY_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo" "$self"
+# ThreadSanitizer over kelvo's threaded paths: the tables that reach them,
+# with threads forced on the smallest inputs.
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARY_TSAN=ON \
+  -DTESSARY_TESTS=ON -DTESSARY_LOCALEDIR="$PWD/build-tsan/locale" >/dev/null
+cmake --build build-tsan --target kelvo
+TESSARY_THREADS=4 TESSARY_THREAD_MIN_BYTES=0 TSAN_OPTIONS=halt_on_error=1 \
+  ctest --test-dir build-tsan --output-on-failure -j "$(nproc)" --timeout 600 \
+  -R '^e2e\.kelvo\.(parallel_paths|directories|engine|pairs)\.'
+# Each fuzz target for a bounded time, two at a time (their saved inputs
+# already ran as tests in both trees above).
+CMAKE_FLAGS="-DCMAKE_CXX_FLAGS=-Werror" PARALLEL=2 tools/fuzz.sh all 25
+# The warning check with the second compiler.  The tree is configured for
+# /usr, so it also builds the package.
+CXX=clang++ cmake -S . -B build-clang -G Ninja -DCMAKE_CXX_FLAGS=-Werror -DTESSARY_TESTS=OFF \
+  -DCMAKE_INSTALL_PREFIX=/usr -DTESSARY_LOCALEDIR=/usr/share/locale >/dev/null
+cmake --build build-clang --target package
+if [ "$(id -u)" -eq 0 ]; then
+  tools/package_check.sh build-clang/tessary_*_*.deb
+else
+  echo "package built; installing it to try it needs root: sudo tools/package_check.sh build-clang/tessary_*_*.deb" >&2
+fi
