@@ -8,7 +8,7 @@
 #   BUILD_DIR     build and test only this one tree
 #   CMAKE_FLAGS   extra configure flags of that tree, e.g. -DTESSARY_SANITIZE=ON
 set -eu
-cd "$(dirname "$self")/.."
+cd "$(dirname "$0")/.."
 . tools/needs.sh
 tessary_need "${TESSARY_BUILD_NEEDS[@]}" "${TESSARY_TEST_NEEDS[@]}"
 tessary_need_locales "${TESSARY_TEST_LOCALES[@]}"
