@@ -128,6 +128,23 @@ def bound(cmd, prefix):
     return prefix + cmd
 
 
+def time_commands(commands, reference):
+    """Runs each (label, argv) RUNS times, interleaved so that a change in
+    the machine's load touches every command alike; yields (label, median
+    seconds, peak KB, median / the reference's median) in the given order."""
+    times = {label: [] for label, _ in commands}
+    peaks = {label: 0 for label, _ in commands}
+    for _ in range(RUNS):
+        for label, cmd in commands:
+            wall, peak, _ = run_once(cmd)
+            times[label].append(wall)
+            peaks[label] = max(peaks[label], peak)
+    ref = statistics.median(times[reference])
+    for label, _ in commands:
+        med = statistics.median(times[label])
+        yield label, med, peaks[label], med / ref if ref > 0 else float("inf")
+
+
 def target_of(targets, label, mode):
     target = targets.get(label)
     if isinstance(target, tuple):
@@ -175,18 +192,9 @@ def main():
             print("%-44s skipped: a program is missing" % title)
             continue
         for mode, (mode_name, prefix) in enumerate(MODES):
-            times = {label: [] for label, _ in present}
-            peaks = {label: 0 for label, _ in present}
-            for _ in range(RUNS):
-                for label, cmd in present:
-                    wall, peak, _ = run_once(bound(cmd, prefix))
-                    times[label].append(wall)
-                    peaks[label] = max(peaks[label], peak)
-            ref = statistics.median(times[reference])
-            for label, _ in present:
-                med = statistics.median(times[label])
-                ratio = med / ref if ref > 0 else float("inf")
-                report(title, mode_name, label, med, peaks[label], ratio,
+            bounded = [(label, bound(cmd, prefix)) for label, cmd in present]
+            for label, med, peak, ratio in time_commands(bounded, reference):
+                report(title, mode_name, label, med, peak, ratio,
                        target_of(targets, label, mode))
     # Peak memory against the input size.
     kelvo = ours("kelvo")

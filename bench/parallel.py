@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Benchmarks of kelvo's parallel paths, in the manner of measure.py (whose
-run_once and table rows it shares): directory trees of 20,000 and 200,000
+timed runs and table rows it shares): directory trees of 20,000 and 200,000
 small files against git diff --no-index, and kelvo -d on the dense and the
 JavaScript-shaped pairs against git diff --no-index --minimal.  Every case
 runs twice: with all cores, and with every command under taskset -c 0,1.
@@ -8,12 +8,11 @@ Inputs: gen.py and gen_parallel.py.  Same environment as measure.py.
 """
 import os
 import shutil
-import statistics
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import measure  # noqa: E402
-from measure import ONLY, RUNS, ROWS, ours, run_once  # noqa: E402
+from measure import ONLY, ROWS, ours, time_commands  # noqa: E402
 
 
 def cases():
@@ -52,27 +51,17 @@ def main():
         if ONLY and not any(title.startswith(o) for o in ONLY):
             continue
         present = [(label, cmd) for label, cmd in commands if cmd is not None]
-        times = {label: [] for label, _ in present}
-        peaks = {label: 0 for label, _ in present}
-        for _ in range(RUNS):
-            for label, cmd in present:
-                wall, peak, _ = run_once(cmd)
-                times[label].append(wall)
-                peaks[label] = max(peaks[label], peak)
-        ref = statistics.median(times[reference])
-        for label, _ in present:
-            med = statistics.median(times[label])
-            ratio = med / ref if ref > 0 else float("inf")
+        for label, med, peak, ratio in time_commands(present, reference):
             target = targets.get(label)
             verdict = ""
             if target is not None:
                 ok = ratio <= target
                 failed += not ok
                 verdict = "%6.2fx %s" % (target, "ok" if ok else "MISSED")
-            print("%-44s %-18s %9.3f %9.1f %7.2fx %s" % (title, label, med, peaks[label] / 1024,
+            print("%-44s %-18s %9.3f %9.1f %7.2fx %s" % (title, label, med, peak / 1024,
                                                          ratio, verdict))
             ROWS.append("| %s | %s | %.3f | %.1f | %.2fx | %s |" % (
-                title, label, med, peaks[label] / 1024, ratio,
+                title, label, med, peak / 1024, ratio,
                 verdict.replace("ok", "met").replace("MISSED", "**missed**").strip()))
     print("parallel targets missed: %d" % failed)
     if measure.MARKDOWN:
