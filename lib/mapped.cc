@@ -1,10 +1,5 @@
-// The watch slots of mapped input files, their SIGBUS handler, and the
-// mapped comparison of two same-size files.  The comparison splits the
-// files into stretches of a few megabytes taken in turn by the threads;
-// a thread's stretches are released from its address space as it goes
-// (the pages stay in the page cache), so the resident size stays a few
-// stretches per thread however large the files.  A stretch that differs
-// stops the others at their next stretch.
+// The watch slots of mapped input files and their SIGBUS handler, and
+// kelvo's whole-file form of the mapped comparison.
 #include "mapped.h"
 
 #include <algorithm>
@@ -20,6 +15,7 @@
 #include <unistd.h>
 
 #include "diag.h"
+#include "mapped_compare.h"
 #include "newlines.h"
 #include "threads.h"
 #include "xalloc.h"
@@ -28,6 +24,7 @@ namespace
 {
 
 struct watch_slot {
+  std::atomic<bool> recoverable{false};
   std::atomic<uintptr_t> start{0};
   std::atomic<uintptr_t> end{0};
   std::atomic<char *> diagnostic{nullptr};
@@ -43,6 +40,8 @@ void on_bus_error(int sig, siginfo_t *info, void *)
   for (watch_slot &w : slots) {
     const uintptr_t start = w.start.load(std::memory_order_acquire);
     if (start && start <= at && at < w.end.load(std::memory_order_acquire)) {
+      if (bus_error_return && w.recoverable.load(std::memory_order_acquire))
+        siglongjmp(*bus_error_return, 1);
       ssize_t ignored = write(STDERR_FILENO, w.diagnostic.load(std::memory_order_acquire),
                               w.diagnostic_length.load(std::memory_order_acquire));
       (void)ignored;
@@ -68,7 +67,9 @@ void install_handler()
 
 } // namespace
 
-bool watch_mapping(const void *start, size_t length, const char *file_name)
+thread_local sigjmp_buf *bus_error_return = nullptr;
+
+bool watch_mapping(const void *start, size_t length, const char *file_name, bool recoverable)
 {
   install_handler();
   const char *reason = strerror(EIO);
@@ -84,6 +85,7 @@ bool watch_mapping(const void *start, size_t length, const char *file_name)
       w.diagnostic.store(text, std::memory_order_relaxed);
       w.diagnostic_length.store(strlen(text), std::memory_order_relaxed);
       w.end.store(from + length, std::memory_order_relaxed);
+      w.recoverable.store(recoverable, std::memory_order_relaxed);
       w.start.store(from, std::memory_order_release);
       return true;
     }
@@ -119,62 +121,16 @@ bool is_watched_mapping(const void *start)
 int compare_mapped_files(int fd0, const char *name0, int fd1, const char *name1, size_t size,
                          int threads, size_t *newlines)
 {
-  constexpr size_t stretch = size_t{8} << 20;
   if (size == 0)
     return -1;
-  const bool one_file = fd0 == fd1;
-  void *map0 = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd0, 0);
-  if (map0 == MAP_FAILED)
+  const mapped_range ranges[2] = {{fd0, 0, name0}, {fd1, 0, name1}};
+  const mapped_outcome outcome = compare_mapped_ranges(
+      ranges, static_cast<int64_t>(size), threads, newlines != nullptr, on_vanished_file::fail);
+  if (!outcome.mapped)
     return -1;
-  void *map1 = one_file ? map0 : mmap(nullptr, size, PROT_READ, MAP_SHARED, fd1, 0);
-  if (map1 == MAP_FAILED) {
-    munmap(map0, size);
-    return -1;
-  }
-  bool watched0 = watch_mapping(map0, size, name0);
-  bool watched1 = one_file || watch_mapping(map1, size, name1);
-  int result = -1;
-  if (watched0 && watched1) {
-    const char *a = static_cast<const char *>(map0);
-    const char *b = static_cast<const char *>(map1);
-    const size_t stretches = (size + stretch - 1) / stretch;
-    std::atomic<size_t> next{0};
-    std::atomic<bool> differ{false};
-    std::atomic<size_t> counted{0};
-    const int parts =
-        static_cast<int>(std::min<size_t>(static_cast<size_t>(std::max(threads, 1)), stretches));
-    run_on_threads(parts, [&](int) {
-      size_t mine = 0;
-      for (size_t i; !differ.load(std::memory_order_relaxed) &&
-                     (i = next.fetch_add(1, std::memory_order_relaxed)) < stretches;) {
-        const size_t at = i * stretch;
-        const size_t n = std::min(stretch, size - at);
-        madvise(const_cast<char *>(a) + at, n, MADV_WILLNEED);
-        if (!one_file) {
-          madvise(const_cast<char *>(b) + at, n, MADV_WILLNEED);
-          if (memcmp(a + at, b + at, n) != 0) {
-            differ.store(true, std::memory_order_relaxed);
-            break;
-          }
-        }
-        if (newlines)
-          mine += count_newlines(a + at, n);
-        madvise(const_cast<char *>(a) + at, n, MADV_DONTNEED);
-        if (!one_file)
-          madvise(const_cast<char *>(b) + at, n, MADV_DONTNEED);
-      }
-      counted.fetch_add(mine, std::memory_order_relaxed);
-    });
-    result = differ.load() ? 1 : 0;
-    if (result == 0 && newlines)
-      *newlines = counted.load();
-  }
-  if (watched0)
-    unwatch_mapping(map0);
-  if (watched1 && !one_file)
-    unwatch_mapping(map1);
-  munmap(map0, size);
-  if (!one_file)
-    munmap(map1, size);
-  return result;
+  if (outcome.differ)
+    return 1;
+  if (newlines)
+    *newlines = outcome.newlines;
+  return 0;
 }

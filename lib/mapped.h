@@ -7,14 +7,21 @@
 // whichever thread touches it.  The diagnostic text is prepared when the
 // watch starts, so the handler only writes it.  At most 64 mappings are
 // watched at once; watch_mapping refuses more, and the caller then reads
-// instead of mapping.
+// instead of mapping.  A mapping watched as recoverable instead returns
+// the touching thread to its bus_error_return, when it has set one.
 #pragma once
 
+#include <csetjmp>
 #include <cstddef>
 
 // Starts watching length bytes at start for the named file; false when
 // every watch slot is taken.
-bool watch_mapping(const void *start, size_t length, const char *file_name);
+bool watch_mapping(const void *start, size_t length, const char *file_name,
+                   bool recoverable = false);
+
+// Where a vanished page of a recoverable mapping sends the thread that
+// touched it (siglongjmp with 1); null when the thread cannot recover.
+extern thread_local sigjmp_buf *bus_error_return;
 
 // Ends the watch of the mapping starting at start and returns its length,
 // or 0 when none starts there.
@@ -23,7 +30,7 @@ size_t unwatch_mapping(const void *start);
 // Whether a watched mapping starts at start.
 bool is_watched_mapping(const void *start);
 
-// Compares size bytes of two regular files through read-only mappings,
+// Compares size bytes of two regular files from their starts, in place,
 // on up to threads threads, and counts the newlines of the first when
 // newlines is not null.  Returns 1 when they differ, 0 when they are the
 // same, -1 when they could not be mapped (then nothing is counted and the

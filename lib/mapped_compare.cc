@@ -1,0 +1,143 @@
+// The in-place comparison of two file ranges, stretch by stretch.
+//
+// Stretches of 8 MiB are handed out in order through one counter, so
+// every stretch before one that is taken has been taken too; a stretch
+// found unequal lowers the bound past which no thread takes more.  The
+// leading run of equal stretches, and so everything reported, is then the
+// same for any thread count and any order of finishing.  A recoverable
+// range's vanished pages bring the touching thread back to its stretch,
+// which counts as unequal without differing.
+#include "mapped_compare.h"
+
+#include <algorithm>
+#include <atomic>
+#include <csetjmp>
+#include <cstring>
+#include <memory>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "mapped.h"
+#include "newlines.h"
+#include "threads.h"
+#include "xalloc.h"
+
+namespace
+{
+
+constexpr int64_t stretch = int64_t{8} << 20;
+
+enum class stretch_state : unsigned char { pending, same, differ, vanished };
+
+// One range's shared read-only mapping, from the page holding its start.
+struct range_view {
+  void *base = MAP_FAILED;
+  size_t span = 0;
+  bool watched = false;
+  const char *start = nullptr;
+};
+
+bool map_range(const mapped_range &range, int64_t length, bool recoverable, range_view *view)
+{
+  const int64_t page = sysconf(_SC_PAGESIZE);
+  const int64_t lead = range.offset % page;
+  view->span = static_cast<size_t>(length + lead);
+  view->base = mmap(nullptr, view->span, PROT_READ, MAP_SHARED, range.fd, range.offset - lead);
+  if (view->base == MAP_FAILED)
+    return false;
+  view->start = static_cast<const char *>(view->base) + lead;
+  view->watched = watch_mapping(view->base, view->span, range.name, recoverable);
+  return view->watched;
+}
+
+void unmap_range(range_view *view)
+{
+  if (view->watched)
+    unwatch_mapping(view->base);
+  if (view->base != MAP_FAILED)
+    munmap(view->base, view->span);
+}
+
+// madvise over the whole pages that [p, p + n) touches.
+void advise(const char *p, size_t n, int advice)
+{
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t from = reinterpret_cast<uintptr_t>(p) / page * page;
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(p) + n + page - 1) / page * page;
+  madvise(reinterpret_cast<void *>(from), to - from, advice);
+}
+
+// Compares one stretch and, when it is equal and lines are counted,
+// counts its newlines; then drops it from the address space.
+stretch_state compare_stretch(const char *a, const char *b, size_t n, bool count, size_t *lines,
+                              bool recoverable)
+{
+  sigjmp_buf back;
+  if (recoverable) {
+    if (sigsetjmp(back, 1) != 0) {
+      bus_error_return = nullptr;
+      return stretch_state::vanished;
+    }
+    bus_error_return = &back;
+  }
+  advise(a, n, MADV_WILLNEED);
+  if (b != a)
+    advise(b, n, MADV_WILLNEED);
+  const bool same = b == a || memcmp(a, b, n) == 0;
+  if (same && count)
+    *lines = count_newlines(a, n);
+  bus_error_return = nullptr;
+  advise(a, n, MADV_DONTNEED);
+  if (b != a)
+    advise(b, n, MADV_DONTNEED);
+  return same ? stretch_state::same : stretch_state::differ;
+}
+
+} // namespace
+
+mapped_outcome compare_mapped_ranges(const mapped_range ranges[2], int64_t length, int threads,
+                                     bool count_newlines, on_vanished_file vanished)
+{
+  mapped_outcome outcome{false, false, 0, 0};
+  if (length <= 0)
+    return outcome;
+  const bool recoverable = vanished == on_vanished_file::stop;
+  const bool one_range = ranges[0].fd == ranges[1].fd && ranges[0].offset == ranges[1].offset;
+  range_view views[2];
+  const bool mapped = map_range(ranges[0], length, recoverable, &views[0]) &&
+                      (one_range || map_range(ranges[1], length, recoverable, &views[1]));
+  if (mapped) {
+    const char *a = views[0].start;
+    const char *b = one_range ? a : views[1].start;
+    const size_t count = static_cast<size_t>((length + stretch - 1) / stretch);
+    std::unique_ptr<stretch_state[], decltype(&free)> states(
+        static_cast<stretch_state *>(xcalloc(count, sizeof(stretch_state))), &free);
+    std::unique_ptr<size_t[], decltype(&free)> lines(
+        static_cast<size_t *>(xcalloc(count, sizeof(size_t))), &free);
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> bound{count};
+    const int parts =
+        static_cast<int>(std::min<size_t>(static_cast<size_t>(std::max(threads, 1)), count));
+    run_on_threads(parts, [&](int) {
+      for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) <
+                     bound.load(std::memory_order_relaxed);) {
+        const int64_t at = static_cast<int64_t>(i) * stretch;
+        const size_t n = static_cast<size_t>(std::min(stretch, length - at));
+        states[i] = compare_stretch(a + at, b + at, n, count_newlines, &lines[i], recoverable);
+        if (states[i] != stretch_state::same)
+          for (size_t low = bound.load(); i < low && !bound.compare_exchange_weak(low, i);) {
+          }
+      }
+    });
+    size_t k = 0;
+    for (; k < count && states[k] == stretch_state::same; ++k)
+      outcome.newlines += lines[k];
+    outcome.mapped = true;
+    outcome.differ = k < count && states[k] == stretch_state::differ;
+    outcome.equal = std::min(static_cast<int64_t>(k) * stretch, length);
+  }
+  unmap_range(&views[0]);
+  if (!one_range)
+    unmap_range(&views[1]);
+  return outcome;
+}
