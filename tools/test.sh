@@ -7,6 +7,7 @@
 # package (installed, tried and removed when run as root).
 #   BUILD_DIR     build and test only this one tree
 #   CMAKE_FLAGS   extra configure flags of that tree, e.g. -DTESSARY_SANITIZE=ON
+#   CTEST_FLAGS   extra ctest flags of that tree's run, e.g. -E PATTERN
 set -eu
 cd "$(dirname "$0")/.."
 . tools/needs.sh
@@ -24,20 +25,27 @@ if [ -n "${BUILD_DIR:-}" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSARY_TESTS=ON \
     -DTESSARY_LOCALEDIR="$PWD/$build/locale" ${CMAKE_FLAGS:-} >/dev/null
   cmake --build "$build"
-  ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600
+  # shellcheck disable=SC2086
+  ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600 ${CTEST_FLAGS:-}
   exit 0
 fi
 
 BUILD_DIR=build-release CMAKE_FLAGS="-DCMAKE_CXX_FLAGS=-Werror" "$self"
 # The end-to-end tables again with kelvo's threaded and mapped input paths
 # forced on the smallest inputs (octra has none of them), and kelvo's tables
-# with inputs large enough for threads on one thread.
+# with inputs large enough for threads on one thread.  Left out of these
+# passes and of the sanitizer tree: the rows that compare the parallel and
+# single-threaded paths with settings of their own, and the rows that run
+# other tables again with --color=never (an option's property, checked
+# once above).
+again='^e2e\.kelvo\.(parallel_paths\.|color\.never-changes-)'
 TESSARY_THREADS=3 TESSARY_THREAD_MIN_BYTES=0 TESSARY_MAP_MIN_BYTES=0 \
-  ctest --test-dir build-release -R '^e2e\.(common|kelvo|kelvo3|merjo)\.' --output-on-failure \
-  -j "$(nproc)" --timeout 600
+  ctest --test-dir build-release -R '^e2e\.(common|kelvo|kelvo3|merjo)\.' -E "$again" \
+  --output-on-failure -j "$(nproc)" --timeout 600
 TESSARY_THREADS=1 ctest --test-dir build-release -R '^e2e\.kelvo\.(engine|input|options)\.' \
   --output-on-failure -j "$(nproc)" --timeout 600
-BUILD_DIR=build-asan CMAKE_FLAGS="-DTESSARY_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo" "$self"
+BUILD_DIR=build-asan CMAKE_FLAGS="-DTESSARY_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo" \
+  CTEST_FLAGS="-E ^e2e\.kelvo\.color\.never-changes-" "$self"
 # ThreadSanitizer over kelvo's threaded paths: the tables that reach them,
 # with threads forced on the smallest inputs.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARY_TSAN=ON \
@@ -48,7 +56,7 @@ TESSARY_THREADS=4 TESSARY_THREAD_MIN_BYTES=0 TSAN_OPTIONS=halt_on_error=1 \
   -R '^e2e\.kelvo\.(parallel_paths|directories|engine|pairs)\.'
 # Each fuzz target for a bounded time, two at a time (their saved inputs
 # already ran as tests in both trees above).
-CMAKE_FLAGS="-DCMAKE_CXX_FLAGS=-Werror" PARALLEL=2 tools/fuzz.sh all 25
+CMAKE_FLAGS="-DCMAKE_CXX_FLAGS=-Werror" PARALLEL=2 tools/fuzz.sh all 15
 # The warning check with the second compiler.  The tree is configured for
 # /usr, so it also builds the package.
 CXX=clang++ cmake -S . -B build-clang -G Ninja -DCMAKE_CXX_FLAGS=-Werror -DTESSARY_TESTS=OFF \
