@@ -62,6 +62,9 @@ enum discard_mark : char {
 };
 
 void discard_confusing_lines(input_file sides[2]);
+// The same on parts threads (1: the single pass), which
+// discard_confusing_lines otherwise chooses from the line counts.
+void discard_lines_in_parts(input_file sides[2], int parts);
 void shift_boundaries(input_file sides[2]);
 
 // The search stages of the line path on two sides whose line_classes,

@@ -114,3 +114,67 @@ INSTANTIATE_TEST_SUITE_P(cases, engine_discard_edges,
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace
+{
+
+// The threaded discarding against the single pass, on generated pairs
+// that mix lines common on both sides, lines frequent enough to be
+// provisional and runs of lines found on one side only.
+struct discard_result {
+  std::vector<lin> kept[2], real[2];
+  std::string marks[2];
+};
+
+discard_result discard_with(const std::vector<lin> &a, const std::vector<lin> &b, int parts)
+{
+  engine_pair p(a, b);
+  p.own_marks();
+  discard_lines_in_parts(p.sides, parts);
+  discard_result r;
+  for (int f = 0; f < 2; ++f) {
+    r.kept[f].assign(p.sides[f].kept_classes, p.sides[f].kept_classes + p.sides[f].kept_count);
+    r.real[f].assign(p.sides[f].kept_to_real, p.sides[f].kept_to_real + p.sides[f].kept_count);
+    r.marks[f] = p.marks(f);
+  }
+  free(p.sides[0].kept_classes);
+  return r;
+}
+
+TEST(engine_discard_parts, match_the_single_pass)
+{
+  engine_settings settings(false, false);
+  uint64_t seed = 12345;
+  auto next = [&seed](uint64_t bound) {
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    return (seed >> 33) % bound;
+  };
+  size_t discarded = 0, kept = 0;
+  for (int round = 0; round < 150; ++round) {
+    const size_t sizes[2] = {next(round < 120 ? 300 : 6000), next(round < 120 ? 300 : 6000)};
+    const uint64_t common = 1 + next(6), unmatched_weight = next(100);
+    std::vector<lin> sides[2];
+    lin fresh = 100;
+    for (int f = 0; f < 2; ++f)
+      for (size_t i = 0; i < sizes[f]; ++i)
+        sides[f].push_back(next(100) < unmatched_weight ? fresh++ : 1 + static_cast<lin>(next(common)));
+    const discard_result plain = discard_with(sides[0], sides[1], 1);
+    for (int f = 0; f < 2; ++f) {
+      kept += plain.kept[f].size();
+      discarded += sizes[f] - plain.kept[f].size();
+    }
+    for (int parts : {2, 5, 16}) {
+      const discard_result threaded = discard_with(sides[0], sides[1], parts);
+      for (int f = 0; f < 2; ++f) {
+        ASSERT_EQ(threaded.marks[f], plain.marks[f]) << "round " << round << " parts " << parts;
+        ASSERT_EQ(threaded.kept[f], plain.kept[f]) << "round " << round << " parts " << parts;
+        ASSERT_EQ(threaded.real[f], plain.real[f]) << "round " << round << " parts " << parts;
+      }
+    }
+  }
+  // The pairs reach both outcomes often.
+  EXPECT_GT(discarded, kept / 4);
+  EXPECT_GT(kept, discarded / 4);
+}
+
+} // namespace
