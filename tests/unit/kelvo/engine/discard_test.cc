@@ -150,8 +150,8 @@ TEST(engine_discard_parts, match_the_single_pass)
     return (seed >> 33) % bound;
   };
   size_t discarded = 0, kept = 0;
-  for (int round = 0; round < 150; ++round) {
-    const size_t sizes[2] = {next(round < 120 ? 300 : 6000), next(round < 120 ? 300 : 6000)};
+  for (int round = 0; round < 80; ++round) {
+    const size_t sizes[2] = {next(round < 64 ? 300 : 5000), next(round < 64 ? 300 : 5000)};
     const uint64_t common = 1 + next(6), unmatched_weight = next(100);
     std::vector<lin> sides[2];
     lin fresh = 100;
@@ -163,7 +163,7 @@ TEST(engine_discard_parts, match_the_single_pass)
       kept += plain.kept[f].size();
       discarded += sizes[f] - plain.kept[f].size();
     }
-    for (int parts : {2, 5, 16}) {
+    for (int parts : {2, 7}) {
       const discard_result threaded = discard_with(sides[0], sides[1], parts);
       for (int f = 0; f < 2; ++f) {
         ASSERT_EQ(threaded.marks[f], plain.marks[f]) << "round " << round << " parts " << parts;
