@@ -19,9 +19,11 @@
 // each column is painted segment by segment by the same column writer,
 // instantiated with a paint cursor, and the gutter mark has its own
 // colour; without it the writer has no cursor and costs what it did.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -29,6 +31,8 @@
 #include "color.h"
 #include "output.h"
 #include "side.h"
+#include "threads.h"
+#include "xalloc.h"
 
 namespace
 {
@@ -123,6 +127,52 @@ const char *scan_plain_run(const char *p, const char *limit, const char *same_as
   return p;
 }
 
+// True when the size bytes at a are all plain and the same as those at
+// b.  Reads only those bytes: a last block that would run past them is
+// read where it ends at the last byte instead, overlapping the one before.
+bool plain_and_equal(const char *a, const char *b, size_t size)
+{
+#if defined(__SSE2__)
+  if (16 <= size) {
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i del = _mm_set1_epi8(0x7f);
+    const __m128i dollar = _mm_set1_epi8('$');
+    const __m128i at = _mm_set1_epi8('@');
+    const __m128i backquote = _mm_set1_epi8('`');
+    auto odd = [&](size_t i) {
+      __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + i));
+      __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i));
+      __m128i bad = _mm_or_si128(
+          _mm_or_si128(_mm_cmplt_epi8(x, space), _mm_cmpeq_epi8(x, del)),
+          _mm_or_si128(_mm_cmpeq_epi8(x, dollar),
+                       _mm_or_si128(_mm_cmpeq_epi8(x, at), _mm_cmpeq_epi8(x, backquote))));
+      return _mm_movemask_epi8(bad) != 0 || _mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) != 0xffff;
+    };
+    for (size_t i = 0; i + 16 < size; i += 16)
+      if (odd(i))
+        return false;
+    return !odd(size - 16);
+  }
+#endif
+  size_t i = 0;
+  for (uint64_t x, y; i + 8 <= size; i += 8) {
+    memcpy(&x, a + i, 8);
+    memcpy(&y, b + i, 8);
+    if (!all_plain(x) || x != y)
+      return false;
+  }
+  if (8 < size && i < size) {
+    uint64_t x, y;
+    memcpy(&x, a + size - 8, 8);
+    memcpy(&y, b + size - 8, 8);
+    return all_plain(x) && x == y;
+  }
+  for (; i < size; i++)
+    if (!plain_bytes.plain[static_cast<unsigned char>(a[i])] || a[i] != b[i])
+      return false;
+  return true;
+}
+
 const char *plain_run_end(const char *p, const char *limit)
 {
   return scan_plain_run<false>(p, limit, nullptr);
@@ -164,9 +214,9 @@ bool ends_with_newline(int side, const char *const *line)
 
 } // namespace
 
-lin tab_from_to(lin from, lin to)
+// Moves the column of out from from to to; returns to.
+static lin gap_to(FILE *out, lin from, lin to)
 {
-  FILE *out = outfile;
   lin col = from;
   if (!expand_tabs && col < to) {
     lin step = tabsize - col % tabsize; // to the first tab stop after col
@@ -179,6 +229,11 @@ lin tab_from_to(lin from, lin to)
   if (col < to)
     put_blanks(out, to - col);
   return to;
+}
+
+lin tab_from_to(lin from, lin to)
+{
+  return gap_to(outfile, from, to);
 }
 
 namespace
@@ -206,9 +261,8 @@ struct paint_cursor {
 // One column of a row; with painted, the cursor colours it segment by
 // segment (a segment ends only between characters).
 template <bool painted>
-lin half_line(const char *const *line, lin indent, lin bound, paint_cursor *paint)
+lin half_line(FILE *out, const char *const *line, lin indent, lin bound, paint_cursor *paint)
 {
-  FILE *out = outfile;
   lin in_position = 0;
   lin out_position = 0;
   const char *p = line[0];
@@ -263,7 +317,7 @@ lin half_line(const char *const *line, lin indent, lin bound, paint_cursor *pain
 
     case '\r':
       putc_unlocked('\r', out);
-      tab_from_to(0, indent);
+      gap_to(out, 0, indent);
       in_position = out_position = 0;
       break;
 
@@ -315,7 +369,7 @@ lin half_line(const char *const *line, lin indent, lin bound, paint_cursor *pain
 
 lin print_half_line(const char *const *line, lin indent, lin bound)
 {
-  return half_line<false>(line, indent, bound, nullptr);
+  return half_line<false>(outfile, line, indent, bound, nullptr);
 }
 
 // A column in colour: key, with the emphasis of pair when there is one.
@@ -325,10 +379,10 @@ static lin print_painted_half_line(const char *const *line, lin indent, lin boun
   size_t count;
   const paint_segment *segments = paint_line(line, key, pair, &count);
   if (segments[0].end == 0)
-    return half_line<false>(line, indent, bound, nullptr);
+    return half_line<false>(outfile, line, indent, bound, nullptr);
   paint_cursor paint = {segments, segments + count, line[0], line[0] + segments[0].end};
   color_start_slow(segments[0].key);
-  lin column = half_line<true>(line, indent, bound, &paint);
+  lin column = half_line<true>(outfile, line, indent, bound, &paint);
   color_stop_slow();
   return column;
 }
@@ -336,7 +390,7 @@ static lin print_painted_half_line(const char *const *line, lin indent, lin boun
 // The common row of two equal lines of plain bytes, the bulk of most
 // listings: both columns show the same bytes, so the line is scanned once.
 // Returns false, writing nothing, for any other pair.
-static bool print_plain_common_row(const char *const *left, const char *const *right)
+static bool print_plain_common_row(FILE *out, const char *const *left, const char *const *right)
 {
   const char *start = left[0];
   const char *limit = left[1];
@@ -347,7 +401,6 @@ static bool print_plain_common_row(const char *const *left, const char *const *r
   bool newline = end < limit && *end == '\n' && right[0][end - start] == '\n';
   if (end + newline != limit)
     return false;
-  FILE *out = outfile;
   lin length = end - start;
   lin shown = length < merjo_half_width ? length : merjo_half_width;
   lin column2 = merjo_column2_offset;
@@ -375,12 +428,117 @@ static bool print_plain_common_row(const char *const *left, const char *const *r
     fwrite_unlocked(row, 1, size_t(r - row), out);
   } else {
     fwrite_unlocked(start, 1, size_t(shown), out);
-    tab_from_to(shown, column2);
+    gap_to(out, shown, column2);
     fwrite_unlocked(right[0], 1, size_t(shown), out);
     if (newline)
       putc_unlocked('\n', out);
   }
   return true;
+}
+
+// Common rows of at least this many bytes (of the old file) are worth
+// threads: below it, starting them costs more than they save.
+constexpr size_t common_rows_thread_bytes = size_t(1) << 20;
+
+// The gap of a common row of plain lines from the end of a left column
+// of shown columns to the right column: tabs then blanks, by shown.
+struct row_gap {
+  uint32_t tabs;
+  uint32_t blanks;
+};
+
+// The gaps for shown from 0 to the column width, for the geometry they
+// were made for; remade when the geometry changes (in the unit tests).
+struct gap_table {
+  lin half_width = -1, column2 = -1, tab_size = -1;
+  bool expanded = false;
+  std::vector<row_gap> gaps;
+};
+static gap_table common_gaps;
+
+static const row_gap *common_row_gaps()
+{
+  gap_table &t = common_gaps;
+  if (t.half_width != merjo_half_width || t.column2 != merjo_column2_offset ||
+      t.tab_size != tabsize || t.expanded != expand_tabs) {
+    t.half_width = merjo_half_width;
+    t.column2 = merjo_column2_offset;
+    t.tab_size = tabsize;
+    t.expanded = expand_tabs;
+    t.gaps.assign(size_t(t.half_width) + 1, row_gap{});
+    for (lin shown = 0; shown <= t.half_width; shown++) {
+      lin col = shown, tabs = 0;
+      if (!expand_tabs) {
+        lin step = tabsize - col % tabsize;
+        if (step <= t.column2 - col) {
+          tabs = 1 + (t.column2 - col - step) / tabsize;
+          col += step + (tabs - 1) * tabsize;
+        }
+      }
+      t.gaps[size_t(shown)] = {uint32_t(tabs), uint32_t(t.column2 - col)};
+    }
+  }
+  return t.gaps.data();
+}
+
+// Writes n copies of the byte filling sixteen, sixteen at a time: the
+// last store may write past n, within the block's slack.
+static char *put_fill(char *r, const char *sixteen, uint32_t n)
+{
+  for (uint32_t i = 0; i < n; i += 16)
+    memcpy(r + i, sixteen, 16);
+  return r + n;
+}
+
+// Common rows of equal plain lines that end with a newline, written a
+// block at a time: the rows of left[k] and right[k] for k from 0 while
+// the pair qualifies, at most count of them.  Each row is what
+// print_1merjo_line writes for it.  Returns the number of rows written.
+static lin print_plain_common_rows(FILE *out, const char *const *left, const char *const *right,
+                                   lin count, const row_gap *gaps)
+{
+  constexpr lin block_size = lin(1) << 16;
+  constexpr lin slack = 32;
+  char block[block_size + slack];
+  lin half_width = merjo_half_width;
+  // The longest row: a column, the gap to the right column, a column and
+  // the newline, every character one byte.
+  lin row_max = half_width + merjo_column2_offset + 1;
+  if (block_size / 4 < row_max || count <= 0)
+    return 0;
+  static const char tabs16[] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+  static const char blanks16[] = "                ";
+  char *r = block;
+  char *const last_start = block + block_size - row_max;
+  lin k = 0;
+  for (; k < count; k++) {
+    const char *start = left[k];
+    const char *limit = left[k + 1];
+    const char *other = right[k];
+    if (limit - start != right[k + 1] - other || limit == start || limit[-1] != '\n')
+      break;
+    lin length = limit - 1 - start;
+    if (!plain_and_equal(start, other, size_t(length)) || other[length] != '\n')
+      break;
+    if (last_start < r) {
+      fwrite_unlocked(block, 1, size_t(r - block), out);
+      r = block;
+    }
+    if (length != 0) {
+      lin shown = length < half_width ? length : half_width;
+      memcpy(r, start, size_t(shown));
+      r += shown;
+      row_gap gap = gaps[shown];
+      r = put_fill(r, tabs16, gap.tabs);
+      r = put_fill(r, blanks16, gap.blanks);
+      memcpy(r, other, size_t(shown));
+      r += shown;
+    }
+    *r++ = '\n';
+  }
+  if (r != block)
+    fwrite_unlocked(block, 1, size_t(r - block), out);
+  return k;
 }
 
 // The colours of a row's columns by its mark.
@@ -397,21 +555,22 @@ static color_key column_key(char mark, int side)
   }
 }
 
-// One column of a row, in colour when colour is on; a changed row pairs
-// its two lines for the emphasis of their changed words.
-static lin print_column(const char *const *line, lin indent, char mark, int side,
+// One column of a row, in colour when colour is on (then out is
+// outfile); a changed row pairs its two lines for the emphasis of their
+// changed words.
+static lin print_column(FILE *out, const char *const *line, lin indent, char mark, int side,
                         const char *const *left, const char *const *right)
 {
   if (!color_output)
-    return print_half_line(line, indent, merjo_half_width);
+    return half_line<false>(out, line, indent, merjo_half_width, nullptr);
   line_pair pair = {left, right, side};
   return print_painted_half_line(line, indent, merjo_half_width, column_key(mark, side),
                                  mark == '|' ? &pair : nullptr);
 }
 
-void print_1merjo_line(const char *const *left, char mark, const char *const *right)
+// One row on out, which is outfile unless colour is off.
+static void print_row(FILE *out, const char *const *left, char mark, const char *const *right)
 {
-  FILE *out = outfile;
   lin half_width = merjo_half_width;
   lin column2 = merjo_column2_offset;
   bool left_newline = left && ends_with_newline(0, left);
@@ -419,15 +578,15 @@ void print_1merjo_line(const char *const *left, char mark, const char *const *ri
   lin col = 0;
 
   if (mark == ' ' && left && right && (!color_output || !color_is_set(color_context)) &&
-      print_plain_common_row(left, right))
+      print_plain_common_row(out, left, right))
     return;
 
   char shown_mark = mark;
   if (left)
-    col = print_column(left, 0, mark, 0, left, right);
+    col = print_column(out, left, 0, mark, 0, left, right);
 
   if (mark != ' ') {
-    col = tab_from_to(col, (half_width + column2 - 1) / 2) + 1;
+    col = gap_to(out, col, (half_width + column2 - 1) / 2) + 1;
     if (mark == '|' && left_newline != right_newline)
       shown_mark = left_newline ? '/' : '\\';
     color_start(color_gutter);
@@ -436,12 +595,86 @@ void print_1merjo_line(const char *const *left, char mark, const char *const *ri
   }
 
   if (right && **right != '\n') {
-    tab_from_to(col, column2);
-    print_column(right, column2, mark, 1, left, right);
+    gap_to(out, col, column2);
+    print_column(out, right, column2, mark, 1, left, right);
   }
 
   if (left_newline || right_newline)
     putc_unlocked('\n', out);
+}
+
+void print_1merjo_line(const char *const *left, char mark, const char *const *right)
+{
+  print_row(outfile, left, mark, right);
+}
+
+// The rows of common lines, left[k] and right[k] for k below count, on
+// out: blocks of plain rows as such, any other row one by one.  Returns
+// whether the last row lacks its newline.
+static bool print_common_rows(FILE *out, const char *const *left, const char *const *right,
+                              lin count, const row_gap *gaps)
+{
+  bool unterminated = false;
+  for (lin k = 0; k < count; k++) {
+    if (!unterminated) {
+      k += print_plain_common_rows(out, left + k, right + k, count - k, gaps);
+      if (k == count)
+        break;
+    } else {
+      putc_unlocked('\n', out);
+    }
+    print_row(out, left + k, ' ', right + k);
+    unterminated = !ends_with_newline(0, left + k) && !ends_with_newline(1, right + k);
+  }
+  return unterminated;
+}
+
+// Common rows rendered on threads: rounds of one part per thread, each
+// part rendered into memory by its thread, then written in order here.
+// The output is that of print_common_rows on outfile.  Colour is off.
+static void print_common_rows_on_threads(const char *const *left, const char *const *right,
+                                         lin count, int threads, const row_gap *gaps)
+{
+  struct part {
+    char *text;
+    size_t size;
+    bool unterminated;
+    bool failed;
+  };
+  // A part's text stays within a few megabytes: at most 32768 rows, and
+  // fewer when rows can be long.
+  lin row_max = merjo_half_width + merjo_column2_offset + 1;
+  lin most_rows = std::clamp<lin>((lin(1) << 22) / row_max, 1, lin(1) << 15);
+  lin part_rows = std::clamp<lin>((count + threads - 1) / threads, 1, most_rows);
+  std::vector<part> parts(static_cast<size_t>(threads));
+  for (lin done = 0; done < count;) {
+    int used = int(std::min<lin>(threads, (count - done + part_rows - 1) / part_rows));
+    run_on_threads(used, [&](int t) {
+      part &p = parts[size_t(t)];
+      p = part{nullptr, 0, false, false};
+      lin first = done + t * part_rows;
+      lin rows = std::min(part_rows, count - first);
+      FILE *text = open_memstream(&p.text, &p.size);
+      if (!text) {
+        p.failed = true;
+        return;
+      }
+      p.unterminated = print_common_rows(text, left + first, right + first, rows, gaps);
+      p.failed = ferror(text) != 0;
+      if (fclose(text) != 0)
+        p.failed = true;
+    });
+    for (int t = 0; t < used; t++) {
+      part &p = parts[size_t(t)];
+      if (p.failed)
+        xalloc_die();
+      end_unterminated_row();
+      fwrite_unlocked(p.text, 1, p.size, outfile);
+      row_unterminated = p.unterminated;
+      free(p.text);
+    }
+    done += used * part_rows;
+  }
 }
 
 // One row of the listing, ending the previous row first if it still
@@ -465,8 +698,35 @@ void print_merjo_common_lines(lin limit0, lin limit1)
       fprintf(outfile, "i%ld,%ld\n", long(limit0 - i0), long(limit1 - i1));
     }
     if (!left_column) {
-      for (; i0 != limit0 && i1 != limit1; i0++, i1++)
+      // Runs of common rows of plain lines go out a block at a time, and
+      // a long run without colour is rendered on threads; any other row,
+      // and any row after one lacking its newline, one by one.
+      lin pairs = std::min(limit0 - i0, limit1 - i1);
+      const row_gap *gaps = common_row_gaps();
+      if (!color_output && 1 < pairs) {
+        size_t bytes = size_t(old_lines[i0 + pairs] - old_lines[i0]);
+        size_t least = std::max<size_t>(thread_min_bytes(common_rows_thread_bytes), 1);
+        int threads = thread_budget(int(std::min<size_t>(bytes / least + 1, 8)));
+        if (1 < threads) {
+          print_common_rows_on_threads(&old_lines[i0], &new_lines[i1], pairs, threads, gaps);
+          i0 += pairs;
+          i1 += pairs;
+        }
+      }
+      bool plain_rows = !color_output || !color_is_set(color_context);
+      while (i0 != limit0 && i1 != limit1) {
+        if (plain_rows && !row_unterminated) {
+          lin rows = print_plain_common_rows(outfile, &old_lines[i0], &new_lines[i1],
+                                             std::min(limit0 - i0, limit1 - i1), gaps);
+          i0 += rows;
+          i1 += rows;
+          if (i0 == limit0 || i1 == limit1)
+            break;
+        }
         show_row(&old_lines[i0], ' ', &new_lines[i1]);
+        i0++;
+        i1++;
+      }
       for (; i1 != limit1; i1++)
         show_row(nullptr, ')', &new_lines[i1]);
     }
