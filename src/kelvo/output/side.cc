@@ -609,19 +609,19 @@ void print_1merjo_line(const char *const *left, char mark, const char *const *ri
 }
 
 // The rows of common lines, left[k] and right[k] for k below count, on
-// out: blocks of plain rows as such, any other row one by one.  Returns
-// whether the last row lacks its newline.
-static bool print_common_rows(FILE *out, const char *const *left, const char *const *right,
-                              lin count, const row_gap *gaps)
+// out: with blocks, plain rows a block at a time, any other row one by
+// one.  Returns whether the last row lacks its newline.
+static bool render_common_rows(FILE *out, const char *const *left, const char *const *right,
+                               lin count, const row_gap *gaps, bool blocks)
 {
   bool unterminated = false;
   for (lin k = 0; k < count; k++) {
-    if (!unterminated) {
+    if (unterminated) {
+      putc_unlocked('\n', out);
+    } else if (blocks) {
       k += print_plain_common_rows(out, left + k, right + k, count - k, gaps);
       if (k == count)
         break;
-    } else {
-      putc_unlocked('\n', out);
     }
     print_row(out, left + k, ' ', right + k);
     unterminated = !ends_with_newline(0, left + k) && !ends_with_newline(1, right + k);
@@ -631,8 +631,8 @@ static bool print_common_rows(FILE *out, const char *const *left, const char *co
 
 // Common rows rendered on threads: rounds of one part per thread, each
 // part rendered into memory by its thread, then written in order here.
-// The output is that of print_common_rows on outfile.  Colour is off.
-static void print_common_rows_on_threads(const char *const *left, const char *const *right,
+// The output is that of render_common_rows on outfile.  Colour is off.
+static void render_common_rows_on_threads(const char *const *left, const char *const *right,
                                          lin count, int threads, const row_gap *gaps)
 {
   struct part {
@@ -659,7 +659,7 @@ static void print_common_rows_on_threads(const char *const *left, const char *co
         p.failed = true;
         return;
       }
-      p.unterminated = print_common_rows(text, left + first, right + first, rows, gaps);
+      p.unterminated = render_common_rows(text, left + first, right + first, rows, gaps, true);
       p.failed = ferror(text) != 0;
       if (fclose(text) != 0)
         p.failed = true;
@@ -674,6 +674,18 @@ static void print_common_rows_on_threads(const char *const *left, const char *co
       free(p.text);
     }
     done += used * part_rows;
+  }
+}
+
+void print_common_rows(const char *const *left, const char *const *right, lin count, int threads)
+{
+  const row_gap *gaps = common_row_gaps();
+  if (1 < threads && !color_output) {
+    render_common_rows_on_threads(left, right, count, threads, gaps);
+  } else if (0 < count) {
+    end_unterminated_row();
+    bool blocks = !color_output || !color_is_set(color_context);
+    row_unterminated = render_common_rows(outfile, left, right, count, gaps, blocks);
   }
 }
 
@@ -698,35 +710,17 @@ void print_merjo_common_lines(lin limit0, lin limit1)
       fprintf(outfile, "i%ld,%ld\n", long(limit0 - i0), long(limit1 - i1));
     }
     if (!left_column) {
-      // Runs of common rows of plain lines go out a block at a time, and
-      // a long run without colour is rendered on threads; any other row,
-      // and any row after one lacking its newline, one by one.
+      // A long run without colour is rendered on threads.
       lin pairs = std::min(limit0 - i0, limit1 - i1);
-      const row_gap *gaps = common_row_gaps();
+      int threads = 1;
       if (!color_output && 1 < pairs) {
         size_t bytes = size_t(old_lines[i0 + pairs] - old_lines[i0]);
         size_t least = std::max<size_t>(thread_min_bytes(common_rows_thread_bytes), 1);
-        int threads = thread_budget(int(std::min<size_t>(bytes / least + 1, 8)));
-        if (1 < threads) {
-          print_common_rows_on_threads(&old_lines[i0], &new_lines[i1], pairs, threads, gaps);
-          i0 += pairs;
-          i1 += pairs;
-        }
+        threads = thread_budget(int(std::min<size_t>(bytes / least + 1, 8)));
       }
-      bool plain_rows = !color_output || !color_is_set(color_context);
-      while (i0 != limit0 && i1 != limit1) {
-        if (plain_rows && !row_unterminated) {
-          lin rows = print_plain_common_rows(outfile, &old_lines[i0], &new_lines[i1],
-                                             std::min(limit0 - i0, limit1 - i1), gaps);
-          i0 += rows;
-          i1 += rows;
-          if (i0 == limit0 || i1 == limit1)
-            break;
-        }
-        show_row(&old_lines[i0], ' ', &new_lines[i1]);
-        i0++;
-        i1++;
-      }
+      print_common_rows(&old_lines[i0], &new_lines[i1], pairs, threads);
+      i0 += pairs;
+      i1 += pairs;
       for (; i1 != limit1; i1++)
         show_row(nullptr, ')', &new_lines[i1]);
     }

@@ -8,6 +8,13 @@
 void print_merjo_hunk(edit_run *hunk);
 void print_merjo_common_lines(lin limit0, lin limit1);
 
+// The common rows of left[k] and right[k] for k below count, after the
+// rows before them (the last of which ends first if it lacks its
+// newline); with threads above 1 and colour off, rendered in parts on that
+// many threads and written in order.  The rows are those print_1merjo_line
+// writes one by one.
+void print_common_rows(const char *const *left, const char *const *right, lin count, int threads);
+
 // One row; left and right designate slots of the line tables of files[0]
 // and files[1] (the line runs from *left up to left[1]) or are null for
 // no line.

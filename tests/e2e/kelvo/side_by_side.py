@@ -473,11 +473,15 @@ def random_case(rng):
     return b"".join(old), b"".join(new), options
 
 
-def check_pairs(ctx, locale_name, seed, count, damage=False):
+# Common rows rendered on threads, whatever the size of the run.
+THREADED = {"TESSARY_THREADS": "4", "TESSARY_THREAD_MIN_BYTES": "0"}
+
+
+def check_pairs(ctx, locale_name, seed, count, damage=False, env=None):
     """Mismatches between the program and the reference (all of them
     when damage is set, where the reference cuts columns one short)."""
     rng = random.Random(seed)
-    env = {"LC_ALL": locale_name}
+    env = dict(env or {}, LC_ALL=locale_name)
     mismatches = 0
     locale.setlocale(locale.LC_CTYPE, locale_name)
     try:
@@ -519,7 +523,16 @@ def check_utf8_locale(ctx):
         check_pairs(ctx, name, 6160, 250)
 
 
+def check_threads(ctx):
+    check_pairs(ctx, "C", 7170, 80, env=THREADED)
+    assert check_pairs(ctx, "C", 7170, 20, damage=True, env=THREADED) > 10
+    name = utf8_locale()
+    if name is not None:
+        check_pairs(ctx, name, 8180, 80, env=THREADED)
+
+
 CASES += [
     Check("rows_match_reference_c_locale", check_c_locale),
     Check("rows_match_reference_utf8_locale", check_utf8_locale),
+    Check("rows_on_threads_match_reference", check_threads),
 ]
