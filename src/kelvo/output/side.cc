@@ -13,12 +13,16 @@
 //
 // Cost: one pass over each line.  Runs of plain printable ASCII are found
 // sixteen bytes at a time and written with one block write per run; only
-// control bytes and multibyte characters are handled one at a time.  A
-// common row of two equal plain lines, the bulk of most listings, scans
-// the line once and goes out as one block.  With colour on (color.cc)
-// each column is painted segment by segment by the same column writer,
-// instantiated with a paint cursor, and the gutter mark has its own
-// colour; without it the writer has no cursor and costs what it did.
+// control bytes and multibyte characters are handled one at a time.
+// Common rows of two equal plain lines, the bulk of most listings, are
+// checked sixteen bytes at a time, copied into a block of rows and
+// written a block at a time; a long run of common rows without colour is
+// rendered in parts on threads (into memory, a few megabytes a part) and
+// written in order.  Either way the bytes are those of the one-row-at-a-
+// time writer, which also writes every row the blocks cannot.  With
+// colour on (color.cc) each column is painted segment by segment by the
+// same column writer, instantiated with a paint cursor, and the gutter
+// mark has its own colour; without it the writer has no cursor.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
