@@ -453,6 +453,7 @@ struct row_gap {
 
 // The gaps for shown from 0 to the column width, for the geometry they
 // were made for; remade when the geometry changes (in the unit tests).
+// None (null) for columns too wide for blocks of rows.
 struct gap_table {
   lin half_width = -1, column2 = -1, tab_size = -1;
   bool expanded = false;
@@ -460,8 +461,14 @@ struct gap_table {
 };
 static gap_table common_gaps;
 
+// Rows are written a block at a time only while columns are at most this
+// wide, so that a block holds many rows.
+constexpr lin widest_block_column = 1 << 13;
+
 static const row_gap *common_row_gaps()
 {
+  if (widest_block_column < merjo_half_width || widest_block_column < merjo_column2_offset)
+    return nullptr;
   gap_table &t = common_gaps;
   if (t.half_width != merjo_half_width || t.column2 != merjo_column2_offset ||
       t.tab_size != tabsize || t.expanded != expand_tabs) {
@@ -501,15 +508,15 @@ static char *put_fill(char *r, const char *sixteen, uint32_t n)
 static lin print_plain_common_rows(FILE *out, const char *const *left, const char *const *right,
                                    lin count, const row_gap *gaps)
 {
-  constexpr lin block_size = lin(1) << 16;
+  constexpr lin block_size = 8 * widest_block_column;
   constexpr lin slack = 32;
   char block[block_size + slack];
   lin half_width = merjo_half_width;
   // The longest row: a column, the gap to the right column, a column and
   // the newline, every character one byte.
-  lin row_max = half_width + merjo_column2_offset + 1;
-  if (block_size / 4 < row_max || count <= 0)
+  if (!gaps || count <= 0)
     return 0;
+  lin row_max = half_width + merjo_column2_offset + 1;
   static const char tabs16[] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
   static const char blanks16[] = "                ";
   char *r = block;
@@ -647,8 +654,8 @@ static void render_common_rows_on_threads(const char *const *left, const char *c
   };
   // A part's text stays within a few megabytes: at most 32768 rows, and
   // fewer when rows can be long.
-  lin row_max = merjo_half_width + merjo_column2_offset + 1;
-  lin most_rows = std::clamp<lin>((lin(1) << 22) / row_max, 1, lin(1) << 15);
+  lin row_max = merjo_half_width / 2 + merjo_column2_offset / 2 + 1; // half the longest
+  lin most_rows = std::clamp<lin>((lin(1) << 21) / row_max, 1, lin(1) << 15);
   lin part_rows = std::clamp<lin>((count + threads - 1) / threads, 1, most_rows);
   std::vector<part> parts(static_cast<size_t>(threads));
   for (lin done = 0; done < count;) {
