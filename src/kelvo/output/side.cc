@@ -646,7 +646,10 @@ static bool render_common_rows(FILE *out, const char *const *left, const char *c
 static void render_common_rows_on_threads(const char *const *left, const char *const *right,
                                          lin count, int threads, const row_gap *gaps)
 {
+  // Each part's stream lives through all rounds, so that its memory is
+  // allocated once.
   struct part {
+    FILE *stream;
     char *text;
     size_t size;
     bool unterminated;
@@ -657,23 +660,23 @@ static void render_common_rows_on_threads(const char *const *left, const char *c
   lin row_max = merjo_half_width / 2 + merjo_column2_offset / 2 + 1; // half the longest
   lin most_rows = std::clamp<lin>((lin(1) << 21) / row_max, 1, lin(1) << 15);
   lin part_rows = std::clamp<lin>((count + threads - 1) / threads, 1, most_rows);
+  threads = int(std::min<lin>(threads, (count + part_rows - 1) / part_rows));
   std::vector<part> parts(static_cast<size_t>(threads));
+  for (part &p : parts) {
+    p = part{nullptr, nullptr, 0, false, false};
+    p.stream = open_memstream(&p.text, &p.size);
+    if (!p.stream)
+      xalloc_die();
+  }
   for (lin done = 0; done < count;) {
     int used = int(std::min<lin>(threads, (count - done + part_rows - 1) / part_rows));
     run_on_threads(used, [&](int t) {
       part &p = parts[size_t(t)];
-      p = part{nullptr, 0, false, false};
       lin first = done + t * part_rows;
       lin rows = std::min(part_rows, count - first);
-      FILE *text = open_memstream(&p.text, &p.size);
-      if (!text) {
-        p.failed = true;
-        return;
-      }
-      p.unterminated = render_common_rows(text, left + first, right + first, rows, gaps, true);
-      p.failed = ferror(text) != 0;
-      if (fclose(text) != 0)
-        p.failed = true;
+      p.unterminated =
+          render_common_rows(p.stream, left + first, right + first, rows, gaps, true);
+      p.failed = fflush(p.stream) != 0 || ferror(p.stream);
     });
     for (int t = 0; t < used; t++) {
       part &p = parts[size_t(t)];
@@ -682,9 +685,15 @@ static void render_common_rows_on_threads(const char *const *left, const char *c
       end_unterminated_row();
       fwrite_unlocked(p.text, 1, p.size, outfile);
       row_unterminated = p.unterminated;
-      free(p.text);
+      // Back to the start: the next round's text replaces this one.
+      if (fseek(p.stream, 0, SEEK_SET) != 0)
+        xalloc_die();
     }
     done += used * part_rows;
+  }
+  for (part &p : parts) {
+    fclose(p.stream);
+    free(p.text);
   }
 }
 
