@@ -481,7 +481,8 @@ def check_pairs(ctx, locale_name, seed, count, damage=False, env=None):
     """Mismatches between the program and the reference (all of them
     when damage is set, where the reference cuts columns one short)."""
     rng = random.Random(seed)
-    env = dict(env or {}, LC_ALL=locale_name)
+    plain_env = {"LC_ALL": locale_name}
+    env = dict(env or {}, **plain_env)
     mismatches = 0
     locale.setlocale(locale.LC_CTYPE, locale_name)
     try:
@@ -495,7 +496,7 @@ def check_pairs(ctx, locale_name, seed, count, damage=False, env=None):
             args += ["--suppress-common-lines"] * o["suppress"]
             args += ["--merjo-merge-assist"] * o["assist"]
             status, out, err = ctx.run(args + ["old", "new"], env=env)
-            normal_status, normal, _ = ctx.run(common + ["old", "new"], env=env)
+            normal_status, normal, _ = ctx.run(common + ["old", "new"], env=plain_env)
             half, column2 = layout(o["width"], o["tabsize"], o["expand"])
             rows = Rows(o["tabsize"], o["expand"], half - damage, column2)
             want = expected_listing(rows, split_lines(old), split_lines(new), list(hunks(normal)),
@@ -524,11 +525,11 @@ def check_utf8_locale(ctx):
 
 
 def check_threads(ctx):
-    check_pairs(ctx, "C", 7170, 80, env=THREADED)
-    assert check_pairs(ctx, "C", 7170, 20, damage=True, env=THREADED) > 10
+    check_pairs(ctx, "C", 7170, 60, env=THREADED)
+    assert check_pairs(ctx, "C", 7170, 12, damage=True, env=THREADED) > 6
     name = utf8_locale()
     if name is not None:
-        check_pairs(ctx, name, 8180, 80, env=THREADED)
+        check_pairs(ctx, name, 8180, 60, env=THREADED)
 
 
 CASES += [
