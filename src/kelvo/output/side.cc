@@ -511,11 +511,11 @@ static lin print_plain_common_rows(FILE *out, const char *const *left, const cha
   constexpr lin block_size = 8 * widest_block_column;
   constexpr lin slack = 32;
   char block[block_size + slack];
+  if (!gaps || count <= 0)
+    return 0;
   lin half_width = merjo_half_width;
   // The longest row: a column, the gap to the right column, a column and
   // the newline, every character one byte.
-  if (!gaps || count <= 0)
-    return 0;
   lin row_max = half_width + merjo_column2_offset + 1;
   static const char tabs16[] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
   static const char blanks16[] = "                ";
