@@ -131,31 +131,43 @@ const char *scan_plain_run(const char *p, const char *limit, const char *same_as
   return p;
 }
 
-// True when the size bytes at a are all plain and the same as those at
-// b.  Reads only those bytes: a last block that would run past them is
-// read where it ends at the last byte instead, overlapping the one before.
-bool plain_and_equal(const char *a, const char *b, size_t size)
+// What the bytes of a common row's two lines are: not all plain and tabs
+// or not the same on both sides, plain bytes only, or plain bytes and
+// tabs.
+enum class row_bytes { other, plain, tabbed };
+
+// The kind of the size bytes at a, which must be the same as those at b.
+// Reads only those bytes: a last block that would run past them is read
+// where it ends at the last byte instead, overlapping the one before.
+row_bytes common_row_bytes(const char *a, const char *b, size_t size)
 {
 #if defined(__SSE2__)
   if (16 <= size) {
     const __m128i space = _mm_set1_epi8(' ');
+    const __m128i tab = _mm_set1_epi8('\t');
     const __m128i del = _mm_set1_epi8(0x7f);
     const __m128i dollar = _mm_set1_epi8('$');
     const __m128i at = _mm_set1_epi8('@');
     const __m128i backquote = _mm_set1_epi8('`');
+    int tabs = 0;
     auto odd = [&](size_t i) {
       __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + i));
       __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i));
+      __m128i tabbed = _mm_cmpeq_epi8(x, tab);
+      // Signed: bytes from 0x80 up are below the blank too.
       __m128i bad = _mm_or_si128(
-          _mm_or_si128(_mm_cmplt_epi8(x, space), _mm_cmpeq_epi8(x, del)),
+          _mm_or_si128(_mm_andnot_si128(tabbed, _mm_cmplt_epi8(x, space)), _mm_cmpeq_epi8(x, del)),
           _mm_or_si128(_mm_cmpeq_epi8(x, dollar),
                        _mm_or_si128(_mm_cmpeq_epi8(x, at), _mm_cmpeq_epi8(x, backquote))));
+      tabs |= _mm_movemask_epi8(tabbed);
       return _mm_movemask_epi8(bad) != 0 || _mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) != 0xffff;
     };
     for (size_t i = 0; i + 16 < size; i += 16)
       if (odd(i))
-        return false;
-    return !odd(size - 16);
+        return row_bytes::other;
+    if (odd(size - 16))
+      return row_bytes::other;
+    return tabs ? row_bytes::tabbed : row_bytes::plain;
   }
 #endif
   size_t i = 0;
@@ -163,18 +175,16 @@ bool plain_and_equal(const char *a, const char *b, size_t size)
     memcpy(&x, a + i, 8);
     memcpy(&y, b + i, 8);
     if (!all_plain(x) || x != y)
-      return false;
+      break;
   }
-  if (8 < size && i < size) {
-    uint64_t x, y;
-    memcpy(&x, a + size - 8, 8);
-    memcpy(&y, b + size - 8, 8);
-    return all_plain(x) && x == y;
+  bool tabs = false;
+  for (; i < size; i++) {
+    unsigned char c = static_cast<unsigned char>(a[i]);
+    if (a[i] != b[i] || (c != '\t' && !plain_bytes.plain[c]))
+      return row_bytes::other;
+    tabs |= c == '\t';
   }
-  for (; i < size; i++)
-    if (!plain_bytes.plain[static_cast<unsigned char>(a[i])] || a[i] != b[i])
-      return false;
-  return true;
+  return tabs ? row_bytes::tabbed : row_bytes::plain;
 }
 
 const char *plain_run_end(const char *p, const char *limit)
@@ -501,9 +511,53 @@ static char *put_fill(char *r, const char *sixteen, uint32_t n)
   return r + n;
 }
 
-// Common rows of equal plain lines that end with a newline, written a
-// block at a time: the rows of left[k] and right[k] for k from 0 while
-// the pair qualifies, at most count of them.  Each row is what
+// The column of a line of plain bytes and tabs from p to limit, cut at
+// bound, as half_line writes it, at r; returns the end of the bytes and
+// sets *column to the output column reached.  Each byte takes a column
+// at least, so there are at most bound bytes.
+static char *render_tabbed_column(char *r, const char *p, const char *limit, lin bound,
+                                  lin *column)
+{
+  lin in_position = 0;
+  lin out_position = 0;
+  for (;;) {
+    const char *tab = static_cast<const char *>(memchr(p, '\t', size_t(limit - p)));
+    lin length = (tab ? tab : limit) - p;
+    if (in_position < bound) {
+      lin written = length < bound - in_position ? length : bound - in_position;
+      memcpy(r, p, size_t(written));
+      r += written;
+      out_position = in_position + written;
+    }
+    in_position = add_columns(in_position, length);
+    if (!tab)
+      break;
+    lin spaces = tabsize - in_position % tabsize;
+    if (in_position == out_position) {
+      lin tab_stop = add_columns(out_position, spaces);
+      if (expand_tabs) {
+        if (bound < tab_stop)
+          tab_stop = bound;
+        if (out_position < tab_stop) {
+          memset(r, ' ', size_t(tab_stop - out_position));
+          r += tab_stop - out_position;
+          out_position = tab_stop;
+        }
+      } else if (tab_stop < bound) {
+        out_position = tab_stop;
+        *r++ = '\t';
+      }
+    }
+    in_position = add_columns(in_position, spaces);
+    p = tab + 1;
+  }
+  *column = out_position;
+  return r;
+}
+
+// Common rows of equal lines of plain bytes and tabs that end with a
+// newline, written a block at a time: the rows of left[k] and right[k]
+// for k from 0 while the pair qualifies, at most count of them.  Each row is what
 // print_1merjo_line writes for it.  Returns the number of rows written.
 static lin print_plain_common_rows(FILE *out, const char *const *left, const char *const *right,
                                    lin count, const row_gap *gaps)
@@ -529,20 +583,29 @@ static lin print_plain_common_rows(FILE *out, const char *const *left, const cha
     if (limit - start != right[k + 1] - other || limit == start || limit[-1] != '\n')
       break;
     lin length = limit - 1 - start;
-    if (!plain_and_equal(start, other, size_t(length)) || other[length] != '\n')
+    row_bytes kind = common_row_bytes(start, other, size_t(length));
+    if (kind == row_bytes::other || other[length] != '\n')
       break;
     if (last_start < r) {
       fwrite_unlocked(block, 1, size_t(r - block), out);
       r = block;
     }
     if (length != 0) {
+      // Both columns show the same bytes: with tabs, the left column's
+      // rendering serves the right column as well (a tab in the right
+      // column reaches the same stops, which start on a tab stop).
+      const char *shown_text = r;
       lin shown = length < half_width ? length : half_width;
-      memcpy(r, start, size_t(shown));
+      lin column = shown;
+      if (kind == row_bytes::plain)
+        memcpy(r, start, size_t(shown));
+      else
+        shown = render_tabbed_column(r, start, limit - 1, half_width, &column) - r;
       r += shown;
-      row_gap gap = gaps[shown];
+      row_gap gap = gaps[column];
       r = put_fill(r, tabs16, gap.tabs);
       r = put_fill(r, blanks16, gap.blanks);
-      memcpy(r, other, size_t(shown));
+      memcpy(r, shown_text, size_t(shown));
       r += shown;
     }
     *r++ = '\n';
