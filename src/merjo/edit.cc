@@ -78,6 +78,8 @@ void run_editor()
   argv[words + 1] = nullptr;
 
   give_back_stdin();
+  // The editor writes to the same terminal after what is shown so far.
+  ck_fflush(stdout);
   set_ignore_SIGINT(true);
   checksigs();
   pid_t pid = fork();
@@ -119,7 +121,11 @@ void read_command(int *cmd0, int *cmd1)
   for (;;) {
     if (fputs("%", stdout) == EOF)
       perror_fatal(_("write failed"));
-    ck_fflush(stdout);
+    // The display reaches the user when merjo is about to wait for an
+    // answer; answers already read (a script's, or typed ahead) need no
+    // write of each hunk's rows and prompt on their own.
+    if (!stdin_read_ahead())
+      ck_fflush(stdout);
     int c = skip_white();
     int second = 0;
     switch (c) {

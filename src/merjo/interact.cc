@@ -69,6 +69,11 @@ bool parse_counts(const char *p, lin *l, lin *r)
 
 } // namespace
 
+bool stdin_read_ahead()
+{
+  return in_pos < in_len;
+}
+
 void forget_stdin()
 {
   in_pos = in_len = 0;
@@ -98,6 +103,8 @@ void flush_line()
 
 void give_help()
 {
+  // The prompts before the help come first on a shared terminal.
+  ck_fflush(stdout);
   fprintf(stderr, "%s",
           // TRANSLATORS: the commands (before each colon) are typed as shown; keep them.
           _("ed:\tEdit then use both versions, each decorated with a header.\n"

@@ -113,6 +113,9 @@ bool edit(line_reader *left, const char *lname, lin lline, lin lcount, line_read
 void give_help();
 int skip_white();
 void flush_line();
+// Whether standard input already holds unread bytes, so that reading
+// the next command will not wait for the user.
+bool stdin_read_ahead();
 // Hands unread buffered standard input back (when it is seekable), so
 // that an editor sharing standard input reads on from the same place.
 void give_back_stdin();

@@ -293,3 +293,21 @@ def empty_tmpdir(ctx):
 
 
 CASES.append(harness.Check("empty-tmpdir", empty_tmpdir))
+
+
+def prompts_before_help_and_editor(ctx):
+    """With every answer given at once, the rows and prompts are written
+    late, in blocks, but still before the help that a bad command brings
+    (standard output and error going to one pipe) and before anything an
+    editor writes to the same terminal."""
+    harness.make_files(ctx.workdir, base(**{"ed.sh": editor('echo "editor ran" >&2\n')}))
+    proc = subprocess.run(MERJO + ["a", "b"], executable=os.path.join(ctx.bindir, "merjo"),
+                          input=b"x\nr\ner\nr\n", stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, cwd=ctx.workdir,
+                          env=ctx.env({"EDITOR": "./ed.sh"}), timeout=60)
+    want = (SHOWN[0] + b"%" + HELP_TEXT + b"%" + SHOWN[1] + b"%" + b"editor ran\n" + SHOWN[2]
+            + b"%")
+    assert (proc.returncode, proc.stdout) == (1, want), (proc.returncode, proc.stdout)
+
+
+CASES.append(harness.Check("prompts-before-help-and-editor", prompts_before_help_and_editor))
