@@ -12,9 +12,11 @@
 // One pair's state of the middle-snake search.  The reach tables are
 // addressed by diagonal number x - y and hold valid entries for
 // diagonals -(new length + 1) to old length + 1.  old_codes and new_codes,
-// when not null, hold a one-byte code per element, equal exactly where the
+// when not null, hold a one-byte code per element, equal wherever the
 // class numbers are equal, with narrow_pad readable bytes before and
-// after each vector.
+// after each vector; with exact_codes they are also different wherever
+// the classes differ, else a pair of equal codes is only a candidate
+// that the class numbers confirm.
 struct search_context {
   const lin *old_vector;
   const lin *new_vector;
@@ -24,14 +26,15 @@ struct search_context {
   lin cost_limit;
   const unsigned char *old_codes = nullptr;
   const unsigned char *new_codes = nullptr;
+  bool exact_codes = false;
 };
 
 constexpr size_t narrow_pad = 8;
 
-// Sets the context's byte codes for two class vectors that use at most
-// 255 distinct classes (all below class_limit) and returns the block to
-// free afterwards; with more classes, or an empty side, sets them to null
-// and returns null.
+// Sets the context's byte codes for two class vectors (all classes below
+// class_limit) and returns the block to free afterwards: exact codes when
+// they use at most 255 distinct classes, else a one-byte digest of each
+// class.  With an empty side sets them to null and returns null.
 unsigned char *build_narrow_codes(const lin *old_v, lin old_count, const lin *new_v,
                                   lin new_count, lin class_limit, search_context *context);
 

@@ -1,30 +1,40 @@
-// Byte codes of the kept lines, for the search's snakes.  When the kept
-// lines of both sides fall into at most 255 classes, every class gets a
-// one-byte code (the same on both sides) and the search compares eight
-// pairs of lines per step by loading eight codes of each side as one word.
-// Inputs made of a few distinct lines are where snakes are frequent and
-// short, and following them pair by pair costs a mispredicted branch at
-// almost every end; on inputs with more classes matches are rare and the
-// pair-wise loop is already cheap, so nothing is built.
+// Byte codes of the kept lines, for the search's snakes: the search loads
+// eight codes of each side as one word and finds the first pair that
+// differs with one XOR, and it reads one byte per line where the class
+// vectors take eight, so the scattered first comparisons at the ends of
+// the snakes of one round stay in the processor's caches.
 //
-// Cost: one pass over the kept lines, ending at the 256th class; when the
-// codes are used, a second pass and P + Q + 3 * narrow_pad bytes.
+// When the kept lines of both sides fall into at most 255 classes, every
+// class gets a one-byte code of its own (the same on both sides) and the
+// codes alone decide.  With more classes each line gets a one-byte digest
+// of its class number: lines of one class share it, so the first
+// differing digests end a snake for certain, and the search confirms
+// each pair of equal digests on the class numbers (lines of different
+// classes share a digest about once in 256).
+//
+// Cost: one pass over the kept lines, ending at the 256th class, and a
+// second one writing P + Q + 3 * narrow_pad bytes.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "engine/engine.h"
 #include "xalloc.h"
 
-unsigned char *build_narrow_codes(const lin *old_v, lin old_count, const lin *new_v,
-                                  lin new_count, lin class_limit, search_context *context)
+namespace
 {
-  context->old_codes = context->new_codes = nullptr;
-  if (old_count == 0 || new_count == 0)
-    return nullptr;
 
-  // Codes are given out in a first pass, so that inputs of many classes
-  // give up before the code vectors are allocated.
-  unsigned char *code_of = static_cast<unsigned char *>(xzalloc(static_cast<size_t>(class_limit)));
+// Spreads consecutive class numbers over all 256 values.
+inline unsigned char digest(lin c)
+{
+  return static_cast<unsigned char>((static_cast<uint64_t>(c) * 0x9e3779b97f4a7c15u) >> 56);
+}
+
+// Codes of at most 255 classes in code_of (zero-filled, class_limit
+// bytes); false when there are more.
+bool give_exact_codes(const lin *old_v, lin old_count, const lin *new_v, lin new_count,
+                      unsigned char *code_of)
+{
   const struct {
     const lin *v;
     lin n;
@@ -34,14 +44,29 @@ unsigned char *build_narrow_codes(const lin *old_v, lin old_count, const lin *ne
     for (lin i = 0; i < s.n; ++i) {
       unsigned char &code = code_of[s.v[i]];
       if (!code) {
-        if (next > 255) {
-          free(code_of);
-          return nullptr;
-        }
+        if (next > 255)
+          return false;
         code = static_cast<unsigned char>(next++);
       }
     }
   }
+  return true;
+}
+
+} // namespace
+
+unsigned char *build_narrow_codes(const lin *old_v, lin old_count, const lin *new_v,
+                                  lin new_count, lin class_limit, search_context *context)
+{
+  context->old_codes = context->new_codes = nullptr;
+  context->exact_codes = false;
+  if (old_count == 0 || new_count == 0)
+    return nullptr;
+
+  // Exact codes are given out in a first pass, which inputs of many
+  // classes leave at their 256th class.
+  unsigned char *code_of = static_cast<unsigned char *>(xzalloc(static_cast<size_t>(class_limit)));
+  const bool exact = give_exact_codes(old_v, old_count, new_v, new_count, code_of);
 
   unsigned char *block = static_cast<unsigned char *>(
       xmalloc(static_cast<size_t>(old_count + new_count) + 3 * narrow_pad));
@@ -50,12 +75,20 @@ unsigned char *build_narrow_codes(const lin *old_v, lin old_count, const lin *ne
   memset(block, 0, narrow_pad);
   memset(old_codes + old_count, 0, narrow_pad);
   memset(new_codes + new_count, 0, narrow_pad);
-  for (lin i = 0; i < old_count; ++i)
-    old_codes[i] = code_of[old_v[i]];
-  for (lin i = 0; i < new_count; ++i)
-    new_codes[i] = code_of[new_v[i]];
+  if (exact) {
+    for (lin i = 0; i < old_count; ++i)
+      old_codes[i] = code_of[old_v[i]];
+    for (lin i = 0; i < new_count; ++i)
+      new_codes[i] = code_of[new_v[i]];
+  } else {
+    for (lin i = 0; i < old_count; ++i)
+      old_codes[i] = digest(old_v[i]);
+    for (lin i = 0; i < new_count; ++i)
+      new_codes[i] = digest(new_v[i]);
+  }
   free(code_of);
   context->old_codes = old_codes;
   context->new_codes = new_codes;
+  context->exact_codes = exact;
   return block;
 }

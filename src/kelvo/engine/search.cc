@@ -82,53 +82,69 @@ snake_view view_of(const search_context &cx)
   return {cx.old_vector, cx.new_vector, cx.old_codes, cx.new_codes};
 }
 
+// How a snake is followed: on the class numbers pair by pair, on exact
+// byte codes eight pairs per step, or on digests eight pairs per step
+// with each pair of equal digests confirmed on the class numbers.
+enum class codes { none, exact, digest };
+
 // The end of the snake from x on diagonal d, below limit.
-template <bool narrow>
+template <codes kind>
 inline lin snake_forward(const snake_view &cx, lin x, lin d, lin limit)
 {
-  if constexpr (narrow) {
-    // Eight pairs per step.  Bytes at or past limit may be padding or
-    // elements outside the box; the count is capped at limit, so they
-    // change nothing.
+  if constexpr (kind == codes::none) {
+    while (x < limit && cx.old_vector[x] == cx.new_vector[x - d])
+      ++x;
+    return x;
+  } else {
+    // Bytes at or past limit may be padding or elements outside the box;
+    // the count is capped at limit, so they change nothing.
     for (;;) {
       const lin room = limit - x;
       if (room <= 0)
         return x;
       const lin n = equal_at_start(load_word(cx.old_codes + x) ^ load_word(cx.new_codes + (x - d)));
-      if (n >= room)
-        return limit;
-      x += n;
-      if (n < 8)
+      const lin stop = n < room ? x + n : limit;
+      if constexpr (kind == codes::exact) {
+        x = stop;
+      } else {
+        while (x < stop && cx.old_vector[x] == cx.new_vector[x - d])
+          ++x;
+        if (x < stop)
+          return x;
+      }
+      if (n < 8 || x == limit)
         return x;
     }
-  } else {
-    while (x < limit && cx.old_vector[x] == cx.new_vector[x - d])
-      ++x;
-    return x;
   }
 }
 
 // The start of the snake ending at x on diagonal d, above limit.
-template <bool narrow>
+template <codes kind>
 inline lin snake_backward(const snake_view &cx, lin x, lin d, lin limit)
 {
-  if constexpr (narrow) {
+  if constexpr (kind == codes::none) {
+    while (x > limit && cx.old_vector[x - 1] == cx.new_vector[x - 1 - d])
+      --x;
+    return x;
+  } else {
     for (;;) {
       const lin room = x - limit;
       if (room <= 0)
         return x;
       const lin n =
           equal_at_end(load_word(cx.old_codes + x - 8) ^ load_word(cx.new_codes + (x - d) - 8));
-      if (n >= room)
-        return limit;
-      x -= n;
-      if (n < 8)
+      const lin stop = n < room ? x - n : limit;
+      if constexpr (kind == codes::exact) {
+        x = stop;
+      } else {
+        while (x > stop && cx.old_vector[x - 1] == cx.new_vector[x - 1 - d])
+          --x;
+        if (x > stop)
+          return x;
+      }
+      if (n < 8 || x == limit)
         return x;
     }
-  } else {
-    while (x > limit && cx.old_vector[x - 1] == cx.new_vector[x - 1 - d])
-      --x;
-    return x;
   }
 }
 
@@ -139,14 +155,85 @@ struct edit_round {
   lin lo0, hi0, lo1, hi1;
 };
 
-// One more edit on every forward diagonal from fhigh down to flow: each
-// path takes the better of its neighbours and follows its snake.  Returns
-// true with answer set when a path reaches the backward one (only looked
-// for when the box's parity makes the forward paths the ones that meet).
-// The variants without the overlap test or the long-snake flag keep the
-// inner loop short; a snake is bounded by one limit, since y = x - d stays
-// below hi1 exactly while x stays below hi1 + d.
-template <bool overlap, bool snakes, bool narrow>
+// Whether the snake from (x, y) may start with an equal pair: one look
+// at a pair of codes, or of classes, that settles most diagonals of a
+// round without following anything.
+template <codes kind>
+inline bool may_match(const snake_view &v, lin x, lin y)
+{
+  if constexpr (kind == codes::none)
+    return v.old_vector[x] == v.new_vector[y];
+  else
+    return v.old_codes[x] == v.new_codes[y];
+}
+
+// One more edit on the forward diagonals from high down to low (of one
+// parity, the round's): each path takes the better of its neighbours and
+// follows its snake.  With meet, returns the first diagonal whose path
+// reaches the backward one in B; otherwise, or when none does, a number
+// below low.  A snake is bounded by one limit, since y = x - d stays
+// below hi1 exactly while x stays below hi1 + d.  The round writes only
+// diagonals of its parity and reads only the other one, so the right
+// neighbour of a diagonal is the left one of the diagonal above it.
+template <bool meet, bool snakes, codes kind>
+lin forward_diagonals(const snake_view &v, lin *F, const lin *B, lin high, lin low, lin hi0,
+                      lin hi1, bool *long_snake)
+{
+  if (high < low)
+    return low - 2;
+  lin right = F[high + 1];
+  for (lin d = high; d >= low; d -= 2) {
+    const lin left = F[d - 1];
+    const lin x0 = left < right ? right : left + 1;
+    right = left;
+    const lin limit = hi0 < hi1 + d ? hi0 : hi1 + d;
+    lin x = x0;
+    if (x < limit && may_match<kind>(v, x, x - d)) {
+      x = snake_forward<kind>(v, x, d, limit);
+      if (snakes && x - x0 > snake_limit)
+        *long_snake = true;
+    }
+    F[d] = x;
+    if (meet && B[d] <= x)
+      return d;
+  }
+  return low - 2;
+}
+
+// The same backward; y = x - d stays above lo1 exactly while x stays
+// above lo1 + d.
+template <bool meet, bool snakes, codes kind>
+lin backward_diagonals(const snake_view &v, lin *B, const lin *F, lin high, lin low, lin lo0,
+                       lin lo1, bool *long_snake)
+{
+  if (high < low)
+    return low - 2;
+  lin right = B[high + 1];
+  for (lin d = high; d >= low; d -= 2) {
+    const lin left = B[d - 1];
+    const lin x0 = left < right ? left : right - 1;
+    right = left;
+    const lin limit = lo0 > lo1 + d ? lo0 : lo1 + d;
+    lin x = x0;
+    if (x > limit && may_match<kind>(v, x - 1, x - 1 - d)) {
+      x = snake_backward<kind>(v, x, d, limit);
+      if (snakes && x0 - x > snake_limit)
+        *long_snake = true;
+    }
+    B[d] = x;
+    if (meet && x <= F[d])
+      return d;
+  }
+  return low - 2;
+}
+
+// One more edit on every forward diagonal from fhigh down to flow.
+// Returns true with answer set when a path reaches the backward one (only
+// looked for when the box's parity makes the forward paths the ones that
+// meet, and only on the diagonals the backward search has reached, which
+// are of the same parity).  The variants without the meeting test or the
+// long-snake flag keep the inner loop short.
+template <bool overlap, bool snakes, codes kind>
 bool forward_edit(const search_context &cx, const edit_round &r, bool *long_snake,
                   split_point *answer)
 {
@@ -154,137 +241,167 @@ bool forward_edit(const search_context &cx, const edit_round &r, bool *long_snak
   const snake_view v = view_of(cx);
   lin *const F = cx.forward_reach;
   const lin *const B = cx.backward_reach;
-  const lin flow = r.flow, blow = r.blow, bhigh = r.bhigh, hi0 = r.hi0, hi1 = r.hi1;
-  for (lin d = r.fhigh; d >= flow; d -= 2) {
-    const lin left = F[d - 1], right = F[d + 1];
-    const lin x0 = left < right ? right : left + 1;
-    const lin limit = hi0 < hi1 + d ? hi0 : hi1 + d;
-    const lin x = snake_forward<narrow>(v, x0, d, limit);
-    if (snakes && x - x0 > snake_limit)
-      *long_snake = true;
-    F[d] = x;
-    if (overlap && blow <= d && d <= bhigh && B[d] <= x) {
-      *answer = {x, x - d, true, true};
-      return true;
-    }
+  const lin high = r.fhigh, low = r.flow;
+  const lin mhigh = high < r.bhigh ? high : r.bhigh;
+  const lin mlow = low > r.blow ? low : r.blow;
+  if (!overlap || mhigh < mlow) {
+    forward_diagonals<false, snakes, kind>(v, F, B, high, low, r.hi0, r.hi1, long_snake);
+    return false;
   }
+  forward_diagonals<false, snakes, kind>(v, F, B, high, mhigh + 2, r.hi0, r.hi1, long_snake);
+  const lin d = forward_diagonals<true, snakes, kind>(v, F, B, mhigh, mlow, r.hi0, r.hi1, long_snake);
+  if (d >= mlow) {
+    *answer = {F[d], F[d] - d, true, true};
+    return true;
+  }
+  forward_diagonals<false, snakes, kind>(v, F, B, mlow - 2, low, r.hi0, r.hi1, long_snake);
   return false;
 }
 
-// The same backward, from bhigh down to blow; y = x - d stays above lo1
-// exactly while x stays above lo1 + d.
-template <bool overlap, bool snakes, bool narrow>
+// The same backward, from bhigh down to blow, meeting the forward paths
+// on diagonals from fhigh down to flow.
+template <bool overlap, bool snakes, codes kind>
 bool backward_edit(const search_context &cx, const edit_round &r, bool *long_snake,
                    split_point *answer)
 {
   const snake_view v = view_of(cx);
   const lin *const F = cx.forward_reach;
   lin *const B = cx.backward_reach;
-  const lin flow = r.flow, fhigh = r.fhigh, blow = r.blow, lo0 = r.lo0, lo1 = r.lo1;
-  for (lin d = r.bhigh; d >= blow; d -= 2) {
-    const lin left = B[d - 1], right = B[d + 1];
-    const lin x0 = left < right ? left : right - 1;
-    const lin limit = lo0 > lo1 + d ? lo0 : lo1 + d;
-    const lin x = snake_backward<narrow>(v, x0, d, limit);
-    if (snakes && x0 - x > snake_limit)
-      *long_snake = true;
-    B[d] = x;
-    if (overlap && flow <= d && d <= fhigh && x <= F[d]) {
-      *answer = {x, x - d, true, true};
-      return true;
-    }
+  const lin high = r.bhigh, low = r.blow;
+  const lin mhigh = high < r.fhigh ? high : r.fhigh;
+  const lin mlow = low > r.flow ? low : r.flow;
+  if (!overlap || mhigh < mlow) {
+    backward_diagonals<false, snakes, kind>(v, B, F, high, low, r.lo0, r.lo1, long_snake);
+    return false;
   }
+  backward_diagonals<false, snakes, kind>(v, B, F, high, mhigh + 2, r.lo0, r.lo1, long_snake);
+  const lin d = backward_diagonals<true, snakes, kind>(v, B, F, mhigh, mlow, r.lo0, r.lo1, long_snake);
+  if (d >= mlow) {
+    *answer = {B[d], B[d] - d, true, true};
+    return true;
+  }
+  backward_diagonals<false, snakes, kind>(v, B, F, mlow - 2, low, r.lo0, r.lo1, long_snake);
   return false;
 }
 
 using edit_step = bool (*)(const search_context &, const edit_round &, bool *, split_point *);
 
-// Indexed by overlap * 4 + snakes * 2 + narrow.
-constexpr edit_step forward_steps[8] = {
-    forward_edit<false, false, false>, forward_edit<false, false, true>,
-    forward_edit<false, true, false>,  forward_edit<false, true, true>,
-    forward_edit<true, false, false>,  forward_edit<true, false, true>,
-    forward_edit<true, true, false>,   forward_edit<true, true, true>,
+// Indexed by overlap * 6 + snakes * 3 + codes.
+constexpr edit_step forward_steps[12] = {
+    forward_edit<false, false, codes::none>, forward_edit<false, false, codes::exact>, forward_edit<false, false, codes::digest>,
+    forward_edit<false, true, codes::none>, forward_edit<false, true, codes::exact>, forward_edit<false, true, codes::digest>,
+    forward_edit<true, false, codes::none>, forward_edit<true, false, codes::exact>, forward_edit<true, false, codes::digest>,
+    forward_edit<true, true, codes::none>, forward_edit<true, true, codes::exact>, forward_edit<true, true, codes::digest>,
 };
-constexpr edit_step backward_steps[8] = {
-    backward_edit<false, false, false>, backward_edit<false, false, true>,
-    backward_edit<false, true, false>,  backward_edit<false, true, true>,
-    backward_edit<true, false, false>,  backward_edit<true, false, true>,
-    backward_edit<true, true, false>,   backward_edit<true, true, true>,
+constexpr edit_step backward_steps[12] = {
+    backward_edit<false, false, codes::none>, backward_edit<false, false, codes::exact>, backward_edit<false, false, codes::digest>,
+    backward_edit<false, true, codes::none>, backward_edit<false, true, codes::exact>, backward_edit<false, true, codes::digest>,
+    backward_edit<true, false, codes::none>, backward_edit<true, false, codes::exact>, backward_edit<true, false, codes::digest>,
+    backward_edit<true, true, codes::none>, backward_edit<true, true, codes::exact>, backward_edit<true, true, codes::digest>,
 };
 
-int step_variant(bool overlap, bool snakes, bool narrow)
+int step_variant(bool overlap, bool snakes, codes kind)
 {
-  return overlap * 4 + snakes * 2 + narrow;
+  return overlap * 6 + snakes * 3 + static_cast<int>(kind);
 }
 
-// Runs the edit rounds of one middle search, a wide round in chunks of
-// diagonals on a team of threads.  Within a round every diagonal reads
-// only the neighbours the previous round wrote, so the chunks are
-// independent; the answer is the meeting point of the first chunk, in
-// the round's order from the high diagonal down, that has one, which is
-// the point the one-thread round stops at.
+// Runs the two edit rounds of one cost step of a middle search: on one
+// thread the forward round and then, unless it met the backward paths,
+// the backward one; when they are wide, both at once in chunks of
+// diagonals on a team of threads.  A round writes only diagonals of its
+// parity and reads the other parity, which the other direction's round
+// of the same step does not write; the forward round's meeting test reads
+// the backward paths of the step before, and the backward round's reads
+// the forward diagonals of its own chunk.  So the chunks are independent,
+// every reach value is the one-thread value, and the answer, the first
+// meeting in the one-thread order (forward before backward, each from
+// the high diagonal down), is that of the first chunk in that order that
+// has one.
 class round_runner
 {
 public:
-  bool run(edit_step step, const search_context &cx, const edit_round &r, bool forward,
-           bool *long_snake, split_point *answer)
+  bool run(edit_step forward_step, edit_step backward_step, const search_context &cx,
+           const edit_round &fr, const edit_round &br, bool *long_snake, split_point *answer)
   {
-    const lin high = forward ? r.fhigh : r.bhigh;
-    const lin low = forward ? r.flow : r.blow;
-    const size_t diagonals = static_cast<size_t>((high - low) / 2 + 1);
-    if (diagonals < search_team_min_diagonals() || high < low)
-      return step(cx, r, long_snake, answer);
-    if (!tried) {
+    const size_t diagonals = count(fr.fhigh, fr.flow) + count(br.bhigh, br.blow);
+    if (diagonals >= search_team_min_diagonals() && !tried) {
       tried = true;
       int helpers = team_share();
       if (helpers > 0)
         team = std::make_unique<search_team>(helpers);
     }
-    if (!team || team->size() < 2)
-      return step(cx, r, long_snake, answer);
+    if (diagonals < search_team_min_diagonals() || !team || team->size() < 2)
+      return forward_step(cx, fr, long_snake, answer) ||
+             backward_step(cx, br, long_snake, answer);
 
+    // Chunks of diagonal numbers over both rounds' diagonals, from the
+    // highest down.
+    const lin top = fr.fhigh > br.bhigh ? fr.fhigh : br.bhigh;
+    const lin bottom = fr.flow < br.blow ? fr.flow : br.blow;
     const size_t wanted = static_cast<size_t>(team->size()) * 4;
-    size_t per = diagonals / wanted;
-    const size_t least = search_team_min_diagonals() < 256 ? 1 : 256;
-    if (per < least)
-      per = least;
-    const size_t chunks = (diagonals + per - 1) / per;
+    size_t span = static_cast<size_t>(top - bottom + 1) / wanted;
+    const size_t least = search_team_min_diagonals() < 256 ? 1 : 512;
+    if (span < least)
+      span = least;
+    const size_t chunks = (static_cast<size_t>(top - bottom) + span) / span;
     results.assign(chunks, chunk_result{});
     const std::function<void(size_t)> work = [&](size_t i) {
-      edit_round part = r;
-      const lin top = high - 2 * static_cast<lin>(i * per);
-      lin bottom = top - 2 * static_cast<lin>(per - 1);
-      if (bottom < low)
-        bottom = low;
-      if (forward) {
-        part.fhigh = top;
-        part.flow = bottom;
-      } else {
-        part.bhigh = top;
-        part.blow = bottom;
-      }
+      const lin high = top - static_cast<lin>(i * span);
+      const lin low = high - static_cast<lin>(span) + 1;
       chunk_result &out = results[i];
-      out.met = step(cx, part, &out.long_snake, &out.answer);
+      edit_round f = fr;
+      clip(&f.fhigh, &f.flow, high, low);
+      if (f.fhigh >= f.flow && forward_step(cx, f, &out.long_snake, &out.forward_answer)) {
+        out.forward_met = true;
+        return;
+      }
+      edit_round b = br;
+      clip(&b.bhigh, &b.blow, high, low);
+      if (b.bhigh >= b.blow)
+        out.backward_met = backward_step(cx, b, &out.long_snake, &out.backward_answer);
     };
     team->run(chunks, work);
     for (const chunk_result &c : results) {
-      if (c.met) {
-        *answer = c.answer;
+      if (c.forward_met) {
+        *answer = c.forward_answer;
         return true;
       }
       if (c.long_snake)
         *long_snake = true;
+    }
+    for (const chunk_result &c : results) {
+      if (c.backward_met) {
+        *answer = c.backward_answer;
+        return true;
+      }
     }
     return false;
   }
 
 private:
   struct chunk_result {
-    bool met = false;
+    bool forward_met = false;
+    bool backward_met = false;
     bool long_snake = false;
-    split_point answer{};
+    split_point forward_answer{};
+    split_point backward_answer{};
   };
+
+  static size_t count(lin high, lin low)
+  {
+    return high < low ? 0 : static_cast<size_t>((high - low) / 2 + 1);
+  }
+
+  // Narrows the diagonals from *high down to *low, of one parity, to those
+  // between high and low.
+  static void clip(lin *from, lin *to, lin high, lin low)
+  {
+    if (*from > high)
+      *from -= (*from - high + 1) / 2 * 2;
+    if (*to < low)
+      *to += (low - *to + 1) / 2 * 2;
+  }
+
   bool tried = false;
   std::unique_ptr<search_team> team;
   std::vector<chunk_result> results;
@@ -365,15 +482,18 @@ void diag(lin lo0, lin hi0, lin lo1, lin hi1, bool minimal_wanted, split_point *
   B[bstart] = hi0;
 
   const bool snakes = context->use_heuristic && !minimal_wanted;
-  const bool narrow = context->old_codes != nullptr;
-  const edit_step forward_step = forward_steps[step_variant(parity_odd, snakes, narrow)];
-  const edit_step backward_step = backward_steps[step_variant(!parity_odd, snakes, narrow)];
+  const codes kind = !context->old_codes  ? codes::none
+                     : context->exact_codes ? codes::exact
+                                            : codes::digest;
+  const edit_step forward_step = forward_steps[step_variant(parity_odd, snakes, kind)];
+  const edit_step backward_step = backward_steps[step_variant(!parity_odd, snakes, kind)];
   round_runner runner;
 
   for (lin c = 1;; ++c) {
     bool long_snake = false;
 
-    // Forward search, one more edit.
+    // Forward search, one more edit; its paths meet the backward ones of
+    // the step before.
     if (flow > dlow)
       F[--flow - 1] = -1;
     else
@@ -382,11 +502,11 @@ void diag(lin lo0, lin hi0, lin lo1, lin hi1, bool minimal_wanted, split_point *
       F[++fhigh + 1] = -1;
     else
       --fhigh;
-    if (runner.run(forward_step, *context, {flow, fhigh, blow, bhigh, lo0, hi0, lo1, hi1}, true,
-                   &long_snake, answer))
-      return;
+    const edit_round forward_round{flow, fhigh, blow, bhigh, lo0, hi0, lo1, hi1};
 
-    // Backward search, one more edit.
+    // Backward search, one more edit, meeting the forward paths of this
+    // step.  Its new boundary diagonals are not among those the forward
+    // round's test reads.
     if (blow > dlow)
       B[--blow - 1] = LIN_MAX;
     else
@@ -395,7 +515,9 @@ void diag(lin lo0, lin hi0, lin lo1, lin hi1, bool minimal_wanted, split_point *
       B[++bhigh + 1] = LIN_MAX;
     else
       --bhigh;
-    if (runner.run(backward_step, *context, {flow, fhigh, blow, bhigh, lo0, hi0, lo1, hi1}, false,
+    const edit_round backward_round{flow, fhigh, blow, bhigh, lo0, hi0, lo1, hi1};
+
+    if (runner.run(forward_step, backward_step, *context, forward_round, backward_round,
                    &long_snake, answer))
       return;
 

@@ -22,16 +22,28 @@ namespace
 // its end, and a helper the system deschedules holds up more of them.
 constexpr int search_thread_cap = 8;
 
+// The threads of one search, the caller's included, and whether the
+// least work worth threads is the smallest (the test setting).
+struct search_settings {
+  std::atomic<int> total{thread_budget(search_thread_cap)};
+  std::atomic<bool> eager{thread_min_bytes(1) == 0};
+  std::atomic<int> spare{total.load() - 1};
+};
+
+search_settings &settings()
+{
+  static search_settings s;
+  return s;
+}
+
 std::atomic<int> &spare_threads()
 {
-  static std::atomic<int> spare{thread_budget(search_thread_cap) - 1};
-  return spare;
+  return settings().spare;
 }
 
 bool eager()
 {
-  static const bool on = thread_min_bytes(1) == 0;
-  return on;
+  return settings().eager.load(std::memory_order_relaxed);
 }
 
 inline void relax()
@@ -64,7 +76,7 @@ void search_ended()
 int team_share()
 {
   int running = running_searches().load();
-  return thread_budget(search_thread_cap) / (running > 0 ? running : 1) - 1;
+  return settings().total.load() / (running > 0 ? running : 1) - 1;
 }
 
 int borrow_search_threads(int want)
@@ -83,6 +95,14 @@ void return_search_threads(int count)
 {
   if (count > 0)
     spare_threads().fetch_add(count);
+}
+
+void set_search_threads(int total, bool small_work)
+{
+  search_settings &s = settings();
+  s.total.store(total > 1 ? total : 1);
+  s.spare.store(s.total.load() - 1);
+  s.eager.store(small_work);
 }
 
 size_t search_team_min_diagonals()

@@ -20,6 +20,11 @@ void search_started();
 void search_ended();
 int team_share();
 
+// Sets the threads of a search, the caller's included, and whether the
+// least work worth threads is the smallest, instead of what the thread
+// budget and its size threshold give; only while no search runs (tests).
+void set_search_threads(int total, bool small_work);
+
 // The least work worth threads: a round of this many diagonals, and a
 // half of this many elements (both 1 under the test setting).
 size_t search_team_min_diagonals();

@@ -6,14 +6,17 @@
 #include <numeric>
 #include <random>
 
+#include "engine/search_team.h"
 #include "engine_fixture.h"
 
 namespace
 {
 
 // Runs compareseq alone: every line kept, nothing slid afterwards; with
-// codes, snakes are followed on the byte codes when the classes allow.
-void run_search(engine_pair &p, bool want_minimal, bool heuristic, bool codes = false)
+// codes, snakes are followed on the byte codes; with cut, the split point
+// of the whole box goes there first.
+void run_search(engine_pair &p, bool want_minimal, bool heuristic, bool codes = false,
+                split_point *cut = nullptr)
 {
   p.own_marks();
   std::vector<lin> real[2];
@@ -39,6 +42,17 @@ void run_search(engine_pair &p, bool want_minimal, bool heuristic, bool codes = 
   }
   files[0] = p.sides[0];
   files[1] = p.sides[1];
+  if (cut) {
+    // The box without its equal ends, as compareseq hands it to diag.
+    const lin *a = p.classes[0].data(), *b = p.classes[1].data();
+    lin lo0 = 0, hi0 = k0, lo1 = 0, hi1 = k1;
+    while (lo0 < hi0 && lo1 < hi1 && a[lo0] == b[lo1])
+      ++lo0, ++lo1;
+    while (lo0 < hi0 && lo1 < hi1 && a[hi0 - 1] == b[hi1 - 1])
+      --hi0, --hi1;
+    if (lo0 < hi0 && lo1 < hi1)
+      diag(lo0, hi0, lo1, hi1, want_minimal, cut, &context);
+  }
   EXPECT_FALSE(compareseq(0, k0, 0, k1, want_minimal, &context));
   free(block);
   for (int f = 0; f < 2; ++f) {
@@ -260,21 +274,91 @@ TEST(engine_search, byte_codes_change_nothing)
   }
 }
 
-TEST(engine_search, byte_codes_only_for_few_classes)
+// A sequence over alphabet classes with up to edits scattered edits on the
+// other side, at one of three densities of change.
+void edited_pair(std::mt19937 &rng, size_t length, lin alphabet, int edits, std::vector<lin> &a,
+                 std::vector<lin> &b)
+{
+  std::uniform_int_distribution<lin> pick(1, alphabet);
+  a.resize(length);
+  for (auto &c : a)
+    c = pick(rng);
+  b = a;
+  for (int e = static_cast<int>(rng() % static_cast<unsigned>(edits + 1)); e > 0; --e) {
+    const size_t at = b.empty() ? 0 : rng() % b.size();
+    switch (rng() % 3) {
+    case 0:
+      if (!b.empty())
+        b.erase(b.begin() + static_cast<long>(at));
+      break;
+    case 1:
+      b.insert(b.begin() + static_cast<long>(at), pick(rng));
+      break;
+    default:
+      if (!b.empty())
+        b[at] = pick(rng);
+    }
+  }
+}
+
+// The fast paths of the search against the plain one on one thread:
+// snakes followed on exact codes or on digests (alphabets up to 255
+// classes and past it, where lines of different classes share digests),
+// and rounds and halves on several threads with the least work worth
+// them at its smallest.  Split points of whole boxes and every mark are
+// the same through the minimal, cost-limited and heuristic searches.
+TEST(engine_search, fast_paths_change_nothing)
+{
+  std::mt19937 rng(11);
+  const lin alphabets[] = {2, 5, 60, 255, 300, 5000};
+  for (int round = 0; round < 1200; ++round) {
+    const lin alphabet = alphabets[rng() % 6];
+    const size_t length = rng() % (round % 40 == 0 ? 3000 : 160);
+    std::vector<lin> a, b;
+    edited_pair(rng, length, alphabet, round % 5 == 0 ? 400 : 40, a, b);
+    const bool want_minimal = round % 3 == 0, heuristic = round % 3 == 2;
+    const bool threads = round % 2 == 1;
+
+    set_search_threads(1, false);
+    engine_pair plain(a, b);
+    split_point plain_cut{}, fast_cut{};
+    run_search(plain, want_minimal, heuristic, false, &plain_cut);
+    set_search_threads(threads ? 4 : 1, threads);
+    engine_pair fast(a, b);
+    run_search(fast, want_minimal, heuristic, true, &fast_cut);
+    set_search_threads(1, false);
+    ASSERT_EQ(fast.marks(0), plain.marks(0)) << "round " << round;
+    ASSERT_EQ(fast.marks(1), plain.marks(1)) << "round " << round;
+    ASSERT_EQ(fast_cut.old_cut, plain_cut.old_cut) << "round " << round;
+    ASSERT_EQ(fast_cut.new_cut, plain_cut.new_cut) << "round " << round;
+    ASSERT_EQ(fast_cut.low_half_minimal, plain_cut.low_half_minimal) << "round " << round;
+    ASSERT_EQ(fast_cut.high_half_minimal, plain_cut.high_half_minimal) << "round " << round;
+  }
+}
+
+// Few classes get exact codes; more get digests, still equal wherever the
+// classes are equal.
+TEST(engine_search, byte_codes_exact_only_for_few_classes)
 {
   std::vector<lin> a(300), b(300);
   std::iota(a.begin(), a.end(), 1);
   std::iota(b.begin(), b.end(), 1);
   search_context context{};
-  EXPECT_EQ(build_narrow_codes(a.data(), 300, b.data(), 300, 301, &context), nullptr);
-  EXPECT_EQ(context.old_codes, nullptr);
-  unsigned char *block = build_narrow_codes(a.data(), 255, b.data(), 200, 301, &context);
+  unsigned char *block = build_narrow_codes(a.data(), 300, b.data(), 300, 301, &context);
   ASSERT_NE(block, nullptr);
+  EXPECT_FALSE(context.exact_codes);
+  for (int i = 0; i < 300; ++i)
+    EXPECT_EQ(context.old_codes[i], context.new_codes[i]) << i;
+  free(block);
+  block = build_narrow_codes(a.data(), 255, b.data(), 200, 301, &context);
+  ASSERT_NE(block, nullptr);
+  EXPECT_TRUE(context.exact_codes);
   // Equal classes share a code on both sides.
   EXPECT_EQ(context.old_codes[199], context.new_codes[199]);
   EXPECT_NE(context.old_codes[199], context.new_codes[198]);
   free(block);
   EXPECT_EQ(build_narrow_codes(a.data(), 0, b.data(), 200, 301, &context), nullptr);
+  EXPECT_EQ(context.old_codes, nullptr);
 }
 
 TEST(engine_search, cost_limit_grows_with_square_root)
