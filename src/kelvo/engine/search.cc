@@ -156,15 +156,19 @@ struct edit_round {
 };
 
 // Whether the snake from (x, y) may start with an equal pair: one look
-// at a pair of codes, or of classes, that settles most diagonals of a
-// round without following anything.
+// at a pair of digests, or of classes, that settles most diagonals of a
+// round of many classes without following anything.  Inputs of few
+// classes, where snakes are frequent and short, go straight to the
+// eight-pair steps.
 template <codes kind>
 inline bool may_match(const snake_view &v, lin x, lin y)
 {
   if constexpr (kind == codes::none)
     return v.old_vector[x] == v.new_vector[y];
-  else
+  else if constexpr (kind == codes::digest)
     return v.old_codes[x] == v.new_codes[y];
+  else
+    return true;
 }
 
 // One more edit on the forward diagonals from high down to low (of one
