@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <sched.h>
 #include <thread>
 #include <vector>
@@ -117,13 +118,23 @@ size_t search_half_min_elements()
 
 // A round is numbered; its chunks are handed out by tickets that carry the
 // round number in their high half, so that a helper late from an earlier
-// round can never take a chunk of the next one twice.
+// round can never take a chunk of the next one twice.  The chunks of a
+// round are dealt in as many blocks of neighbouring chunks as there are
+// threads: each thread takes the chunks of its own block first, and then
+// those left in the blocks after it.  Consecutive rounds reach nearly the
+// same lines on nearly the same diagonals, so each thread mostly finds
+// the codes of its block's lines in its own cache, while a thread the
+// system does not run holds up nothing the others cannot take.
 struct search_team::state {
+  struct alignas(64) block {
+    std::atomic<uint64_t> ticket{0}; // round << 32 | next chunk
+  };
   std::atomic<uint64_t> round_info{0}; // round << 32 | chunks
-  std::atomic<uint64_t> ticket{0};     // round << 32 | next chunk
   std::atomic<bool> quit{false};
   std::atomic<const std::function<void(size_t)> *> work{nullptr};
   std::atomic<size_t> done{0};
+  std::unique_ptr<block[]> blocks;
+  int parts = 1;
   std::vector<std::thread> helpers;
   int borrowed = 0;
 };
@@ -131,20 +142,29 @@ struct search_team::state {
 namespace
 {
 
-void take_chunks(search_team::state *s)
+// The end of block b of a round of chunks.
+uint64_t block_end(const search_team::state *s, int b, uint64_t chunks)
 {
-  for (;;) {
-    uint64_t t = s->ticket.fetch_add(1);
-    uint64_t info = s->round_info.load();
-    // A ticket of a finished round, or past the last chunk: nothing left.
-    if (t >> 32 != info >> 32 || (t & 0xffffffffu) >= (info & 0xffffffffu))
-      return;
-    (*s->work.load())(static_cast<size_t>(t & 0xffffffffu));
-    s->done.fetch_add(1);
+  return chunks * static_cast<uint64_t>(b + 1) / static_cast<uint64_t>(s->parts);
+}
+
+void take_chunks(search_team::state *s, int me)
+{
+  for (int k = 0; k < s->parts; ++k) {
+    const int b = (me + k) % s->parts;
+    for (;;) {
+      const uint64_t t = s->blocks[b].ticket.fetch_add(1);
+      const uint64_t info = s->round_info.load();
+      // A ticket of a finished round, or past the block: nothing left.
+      if (t >> 32 != info >> 32 || (t & 0xffffffffu) >= block_end(s, b, info & 0xffffffffu))
+        break;
+      (*s->work.load())(static_cast<size_t>(t & 0xffffffffu));
+      s->done.fetch_add(1);
+    }
   }
 }
 
-void helper_loop(search_team::state *s)
+void helper_loop(search_team::state *s, int me)
 {
   uint64_t seen = 0;
   for (;;) {
@@ -165,9 +185,9 @@ void helper_loop(search_team::state *s)
       return;
     seen = info >> 32;
     // The tickets of the round are set just after its number.
-    while ((s->ticket.load() >> 32) < seen)
+    while ((s->blocks[me].ticket.load() >> 32) < seen)
       relax();
-    take_chunks(s);
+    take_chunks(s, me);
   }
 }
 
@@ -176,13 +196,16 @@ void helper_loop(search_team::state *s)
 search_team::search_team(int helpers) : s(new state)
 {
   s->borrowed = borrow_search_threads(helpers);
+  s->blocks = std::make_unique<state::block[]>(static_cast<size_t>(s->borrowed) + 1);
+  s->parts = s->borrowed + 1;
   for (int i = 0; i < s->borrowed; i++) {
     try {
-      s->helpers.emplace_back(helper_loop, s);
+      s->helpers.emplace_back(helper_loop, s, i + 1);
     } catch (...) {
       break;
     }
   }
+  // Blocks of helpers that did not start are taken by the others.
   return_search_threads(s->borrowed - static_cast<int>(s->helpers.size()));
 }
 
@@ -213,9 +236,10 @@ void search_team::run(size_t chunks, const std::function<void(size_t)> &work)
   s->work.store(&work);
   s->done.store(0);
   s->round_info.store(round << 32 | chunks);
-  s->ticket.store(round << 32);
+  for (int b = 0; b < s->parts; ++b)
+    s->blocks[b].ticket.store(round << 32 | (b ? block_end(s, b - 1, chunks) : 0));
   s->round_info.notify_all();
-  take_chunks(s);
+  take_chunks(s, 0);
   for (unsigned spins = 0; s->done.load() < chunks;)
     if (++spins < 4096)
       relax();
