@@ -152,6 +152,7 @@ void take_chunks(search_team::state *s, int me)
 {
   for (int k = 0; k < s->parts; ++k) {
     const int b = (me + k) % s->parts;
+    size_t taken = 0;
     for (;;) {
       const uint64_t t = s->blocks[b].ticket.fetch_add(1);
       const uint64_t info = s->round_info.load();
@@ -159,8 +160,12 @@ void take_chunks(search_team::state *s, int me)
       if (t >> 32 != info >> 32 || (t & 0xffffffffu) >= block_end(s, b, info & 0xffffffffu))
         break;
       (*s->work.load())(static_cast<size_t>(t & 0xffffffffu));
-      s->done.fetch_add(1);
+      ++taken;
     }
+    // Counted once per block, which keeps the count's cache line from
+    // moving between the threads at every chunk.
+    if (taken)
+      s->done.fetch_add(taken);
   }
 }
 
