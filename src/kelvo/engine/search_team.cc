@@ -133,6 +133,7 @@ struct search_team::state {
   std::atomic<bool> quit{false};
   std::atomic<const std::function<void(size_t)> *> work{nullptr};
   std::atomic<size_t> done{0};
+  std::atomic<int> sleepers{0};
   std::unique_ptr<block[]> blocks;
   int parts = 1;
   std::vector<std::thread> helpers;
@@ -178,13 +179,20 @@ void helper_loop(search_team::state *s, int me)
     while (((info = s->round_info.load()) >> 32) == seen) {
       if (s->quit.load())
         return;
-      // Spin through the short gap between two rounds; sleep through a
-      // long one, leaving the processor to the caller's single-threaded
-      // rounds and to other work.
-      if (++spins < 2048)
+      // Spin through the gaps between the rounds of one search, which
+      // last microseconds unless a thread was descheduled; sleep through
+      // a long one (about a third of a millisecond), leaving the processor to
+      // the caller's single-threaded rounds and to other work.  Waking a
+      // sleeper costs the caller a system call and the round the time
+      // the sleeper takes to run again.
+      if (++spins < 8192) {
         relax();
-      else
+        continue;
+      }
+      s->sleepers.fetch_add(1);
+      if (s->round_info.load() == info)
         s->round_info.wait(info);
+      s->sleepers.fetch_sub(1);
     }
     if (s->quit.load())
       return;
@@ -243,7 +251,11 @@ void search_team::run(size_t chunks, const std::function<void(size_t)> &work)
   s->round_info.store(round << 32 | chunks);
   for (int b = 0; b < s->parts; ++b)
     s->blocks[b].ticket.store(round << 32 | (b ? block_end(s, b - 1, chunks) : 0));
-  s->round_info.notify_all();
+  // A helper counts itself among the sleepers before it looks at the
+  // round number a last time, so either it sees this round or it is
+  // counted here.
+  if (s->sleepers.load())
+    s->round_info.notify_all();
   take_chunks(s, 0);
   for (unsigned spins = 0; s->done.load() < chunks;)
     if (++spins < 4096)
