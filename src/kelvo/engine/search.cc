@@ -434,11 +434,13 @@ public:
     try {
       threads.emplace_back([=] {
         const size_t n = static_cast<size_t>((hi0 - lo0) + (hi1 - lo1) + 3);
-        std::vector<lin> f(n), b(n);
+        // Left unset: a search writes every entry before it reads it.
+        std::unique_ptr<lin[]> f = std::make_unique_for_overwrite<lin[]>(n);
+        std::unique_ptr<lin[]> b = std::make_unique_for_overwrite<lin[]>(n);
         search_context own = context;
         // Diagonal lo0 - hi1 - 1, the lowest the box reads, is entry 0.
-        own.forward_reach = f.data() + (hi1 - lo0 + 1);
-        own.backward_reach = b.data() + (hi1 - lo0 + 1);
+        own.forward_reach = f.get() + (hi1 - lo0 + 1);
+        own.backward_reach = b.get() + (hi1 - lo0 + 1);
         compareseq(lo0, hi0, lo1, hi1, minimal_wanted, &own);
         search_ended();
         return_search_threads(1);
