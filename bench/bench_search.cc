@@ -1,8 +1,9 @@
 // Google Benchmark cases of the line stage of the engine (discarding,
 // the edit-script search and boundary shifting) on generated class
-// vectors: scattered changes at three sizes, a dense edit, sequences with
-// no class in common, a shuffle, and a few classes repeated throughout.
-// Each case reports lines per second over both sides.
+// vectors: scattered changes at three sizes, a dense edit (also searched
+// minimally), sequences with no class in common, a shuffle, and a few
+// classes repeated throughout.  Each case reports lines per second over
+// both sides.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -53,8 +54,10 @@ void make_pair(shape s, lin n, std::vector<lin> &a, std::vector<lin> &b)
   }
 }
 
-void search(benchmark::State &state, shape s)
+void search(benchmark::State &state, shape s, bool want_minimal = false)
 {
+  const bool saved_minimal = minimal;
+  minimal = want_minimal;
   std::vector<lin> a, b;
   make_pair(s, state.range(0), a, b);
   lin limit = 1;
@@ -74,12 +77,16 @@ void search(benchmark::State &state, shape s)
     release_change_marks(sides);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(a.size() + b.size()));
+  minimal = saved_minimal;
 }
 
 } // namespace
 
 BENCHMARK_CAPTURE(search, sparse, sparse)->Arg(10000)->Arg(100000)->Arg(1000000);
 BENCHMARK_CAPTURE(search, dense, dense)->Arg(100000);
+// Every line searched, most of them in no snake: the first look at each
+// diagonal's digests is the inner loop.
+BENCHMARK_CAPTURE(search, dense_minimal, dense, true)->Arg(100000);
 BENCHMARK_CAPTURE(search, disjoint, disjoint)->Arg(100000);
 BENCHMARK_CAPTURE(search, shuffled, shuffled)->Arg(100000);
 BENCHMARK_CAPTURE(search, repetitive, repetitive)->Arg(100000)->Arg(1000000);
