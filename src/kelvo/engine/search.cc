@@ -178,9 +178,11 @@ inline bool may_match(const snake_view &v, lin x, lin y)
 // below low.  A snake is bounded by one limit, since y = x - d stays
 // below hi1 exactly while x stays below hi1 + d.  The round writes only
 // diagonals of its parity and reads only the other one, so the right
-// neighbour of a diagonal is the left one of the diagonal above it.
+// neighbour of a diagonal is the left one of the diagonal above it.  The
+// vectors come by value, so that the stores into F cannot be taken to
+// change them.
 template <bool meet, bool snakes, codes kind>
-lin forward_diagonals(const snake_view &v, lin *F, const lin *B, lin high, lin low, lin hi0,
+lin forward_diagonals(const snake_view v, lin *F, const lin *B, lin high, lin low, lin hi0,
                       lin hi1, bool *long_snake)
 {
   if (high < low)
@@ -207,7 +209,7 @@ lin forward_diagonals(const snake_view &v, lin *F, const lin *B, lin high, lin l
 // The same backward; y = x - d stays above lo1 exactly while x stays
 // above lo1 + d.
 template <bool meet, bool snakes, codes kind>
-lin backward_diagonals(const snake_view &v, lin *B, const lin *F, lin high, lin low, lin lo0,
+lin backward_diagonals(const snake_view v, lin *B, const lin *F, lin high, lin low, lin lo0,
                        lin lo1, bool *long_snake)
 {
   if (high < low)
