@@ -11,13 +11,15 @@
 //
 // compareseq recurses into the smaller half and loops on the larger one,
 // so the stack depth stays logarithmic whatever the split points.  On
-// large inputs with threads to spare, a wide edit round runs in chunks of
-// diagonals on a team of threads, and the smaller half of a large box on a
-// thread of its own with its own reach tables; either way every reach
-// value, split point and mark is the one of the single-threaded search.
-// On one thread the search allocates nothing.  Only class numbers are compared, or, when
-// the context carries them, their one-byte codes eight at a time: the
-// snakes and so every reach value are the same either way.
+// large inputs with threads to spare, the forward and backward rounds of
+// a wide cost step run together in chunks of diagonals on a team of
+// threads, and the smaller half of a large box on a thread of its own
+// with its own reach tables; either way every reach value, split point
+// and mark is the one of the single-threaded search.  On one thread the
+// search allocates nothing.  Snakes are followed on the class numbers,
+// or, when the context carries them, on one-byte codes eight at a time,
+// each pair of equal digests confirmed on the class numbers: the snakes
+// and so every reach value are the same either way.
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -255,7 +257,8 @@ bool forward_edit(const search_context &cx, const edit_round &r, bool *long_snak
     return false;
   }
   forward_diagonals<false, snakes, kind>(v, F, B, high, mhigh + 2, r.hi0, r.hi1, long_snake);
-  const lin d = forward_diagonals<true, snakes, kind>(v, F, B, mhigh, mlow, r.hi0, r.hi1, long_snake);
+  const lin d =
+      forward_diagonals<true, snakes, kind>(v, F, B, mhigh, mlow, r.hi0, r.hi1, long_snake);
   if (d >= mlow) {
     *answer = {F[d], F[d] - d, true, true};
     return true;
@@ -281,7 +284,8 @@ bool backward_edit(const search_context &cx, const edit_round &r, bool *long_sna
     return false;
   }
   backward_diagonals<false, snakes, kind>(v, B, F, high, mhigh + 2, r.lo0, r.lo1, long_snake);
-  const lin d = backward_diagonals<true, snakes, kind>(v, B, F, mhigh, mlow, r.lo0, r.lo1, long_snake);
+  const lin d =
+      backward_diagonals<true, snakes, kind>(v, B, F, mhigh, mlow, r.lo0, r.lo1, long_snake);
   if (d >= mlow) {
     *answer = {B[d], B[d] - d, true, true};
     return true;
@@ -294,16 +298,32 @@ using edit_step = bool (*)(const search_context &, const edit_round &, bool *, s
 
 // Indexed by overlap * 6 + snakes * 3 + codes.
 constexpr edit_step forward_steps[12] = {
-    forward_edit<false, false, codes::none>, forward_edit<false, false, codes::exact>, forward_edit<false, false, codes::digest>,
-    forward_edit<false, true, codes::none>, forward_edit<false, true, codes::exact>, forward_edit<false, true, codes::digest>,
-    forward_edit<true, false, codes::none>, forward_edit<true, false, codes::exact>, forward_edit<true, false, codes::digest>,
-    forward_edit<true, true, codes::none>, forward_edit<true, true, codes::exact>, forward_edit<true, true, codes::digest>,
+    forward_edit<false, false, codes::none>,
+    forward_edit<false, false, codes::exact>,
+    forward_edit<false, false, codes::digest>,
+    forward_edit<false, true, codes::none>,
+    forward_edit<false, true, codes::exact>,
+    forward_edit<false, true, codes::digest>,
+    forward_edit<true, false, codes::none>,
+    forward_edit<true, false, codes::exact>,
+    forward_edit<true, false, codes::digest>,
+    forward_edit<true, true, codes::none>,
+    forward_edit<true, true, codes::exact>,
+    forward_edit<true, true, codes::digest>,
 };
 constexpr edit_step backward_steps[12] = {
-    backward_edit<false, false, codes::none>, backward_edit<false, false, codes::exact>, backward_edit<false, false, codes::digest>,
-    backward_edit<false, true, codes::none>, backward_edit<false, true, codes::exact>, backward_edit<false, true, codes::digest>,
-    backward_edit<true, false, codes::none>, backward_edit<true, false, codes::exact>, backward_edit<true, false, codes::digest>,
-    backward_edit<true, true, codes::none>, backward_edit<true, true, codes::exact>, backward_edit<true, true, codes::digest>,
+    backward_edit<false, false, codes::none>,
+    backward_edit<false, false, codes::exact>,
+    backward_edit<false, false, codes::digest>,
+    backward_edit<false, true, codes::none>,
+    backward_edit<false, true, codes::exact>,
+    backward_edit<false, true, codes::digest>,
+    backward_edit<true, false, codes::none>,
+    backward_edit<true, false, codes::exact>,
+    backward_edit<true, false, codes::digest>,
+    backward_edit<true, true, codes::none>,
+    backward_edit<true, true, codes::exact>,
+    backward_edit<true, true, codes::digest>,
 };
 
 int step_variant(bool overlap, bool snakes, codes kind)
