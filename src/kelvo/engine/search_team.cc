@@ -1,10 +1,11 @@
 // The thread budget of the search and the team of one middle search.
 //
-// A round hands out its chunks through one shared counter, so a helper
-// that the system has not scheduled holds up nothing it has not taken;
-// the caller takes chunks too and then waits for the count of finished
-// ones.  Helpers spin between rounds (a round lasts microseconds) and
-// sleep on the round number when none comes for a while.
+// A round hands out its chunks through one counter per thread's block of
+// them, so a helper that the system has not scheduled holds up nothing it
+// has not taken; the caller takes chunks too and then waits for the count
+// of finished ones.  Helpers spin between rounds (a round lasts
+// microseconds) and sleep on the round number when none comes for a
+// while; the caller wakes them only when one sleeps.
 #include "engine/search_team.h"
 
 #include <atomic>
