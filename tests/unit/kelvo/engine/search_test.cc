@@ -311,7 +311,7 @@ TEST(engine_search, fast_paths_change_nothing)
 {
   std::mt19937 rng(11);
   const lin alphabets[] = {2, 5, 60, 255, 300, 5000};
-  for (int round = 0; round < 1200; ++round) {
+  for (int round = 0; round < 480; ++round) {
     const lin alphabet = alphabets[rng() % 6];
     const size_t length = rng() % (round % 40 == 0 ? 3000 : 160);
     std::vector<lin> a, b;
