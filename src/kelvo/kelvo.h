@@ -153,6 +153,14 @@ struct input_file {
   bool lacks_final_newline;
   bool at_eof;
   lin class_limit;
+
+  // Of mapped contents: the pages from the one holding byte clean_below
+  // on, and the page of byte pinned_at when pinned, may hold bytes written
+  // here; every other page only mirrors the file and can be given back
+  // (drop_clean_pages).  All zero (nothing can be given back) otherwise.
+  size_t clean_below;
+  size_t pinned_at;
+  bool pinned;
 };
 
 inline const char *contents_bytes(const input_file &f)
@@ -205,6 +213,20 @@ void file_block_read(input_file *file, size_t size);
 bool lines_differ(const char *line1, const char *line2);
 // Releases a side's contents, mapped or allocated; contents is null after.
 void release_contents(input_file *file);
+// The middles of both line tables of a large pair given back while only
+// the classes are read (input/park.cc).  park_line_starts returns false,
+// with nothing done, for a pair too small for it; unpark_line_starts
+// writes every start back as it was.
+struct parked_starts {
+  const char **first[2]; // the first entry given back
+  const char **kept[2];  // its start and that of every page after it
+  size_t pages[2];
+};
+bool park_line_starts(input_file sides[2], parked_starts *parked);
+void unpark_line_starts(input_file sides[2], parked_starts *parked);
+// Gives back the pages of both sides' mapped contents that were only read
+// (a later read maps them again from the page cache); see input/map.cc.
+void drop_clean_pages(const input_file sides[2]);
 
 // ------------------------------------------------------ engine (engine/)
 

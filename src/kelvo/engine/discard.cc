@@ -5,18 +5,29 @@
 // long useless diagonal searches.  The kept lines go to kept_classes and
 // kept_to_real of each side, which the search reads.
 //
-// Both sides' kept vectors are one allocation of 2 x (P + Q) entries,
-// released through side 0's kept_classes.  Linear in the line counts; the
-// thresholds grow with the square root of the input, so short inputs are
-// barely affected.  With minimal every line is kept.
+// For a pair of a few million lines or more the kept classes are
+// line_classes compacted in place (no copy of 8 bytes a line while the
+// search runs): the classes of the lines set aside wait behind both sides'
+// kept_to_real entries (32-bit when the classes allow), and
+// restore_line_classes puts every class back where it was before the
+// boundaries are shifted.  Smaller pairs get both kept vectors as a copy,
+// one allocation of 2 x (P + Q) entries.  Either way restore_line_classes
+// releases them.  Linear in the line counts; the thresholds grow with the
+// square root of the input, so short inputs are barely affected.  With
+// minimal every line is kept.
 //
 // Large pairs are done on several threads, each stage over parts of the
 // lines: the counts with atomic increments, the first marks line by line,
 // the settling over stretches cut where a line is kept (no run crosses a
 // kept line), and the kept vectors from each part's count of kept lines.
-// Every mark and every kept entry is the one the single pass gives.
+// Every mark and every kept entry is the one the single pass gives.  In
+// place, a part's first kept classes may belong where an earlier part has
+// not read yet: they wait in a buffer of the part until every part is
+// done, and restoring saves what an earlier part will overwrite the same
+// way.
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -226,21 +237,135 @@ void keep_lines(input_file &side, const char *marks, int parts)
   });
 }
 
+// Bytes of one set-aside class.
+size_t aside_width(lin class_limit)
+{
+  return class_limit <= lin{UINT32_MAX} + 1 ? sizeof(uint32_t) : sizeof(lin);
+}
+
+// Where side f's set-aside classes start: after both sides' kept_to_real
+// entries and side 0's set-aside classes.
+char *aside_of(input_file sides[2], int f)
+{
+  char *at = reinterpret_cast<char *>(sides[0].kept_to_real + sides[0].kept_count +
+                                      sides[1].kept_count);
+  if (f == 1)
+    at += static_cast<size_t>(sides[0].compared_line_count - sides[0].kept_count) *
+          aside_width(sides[0].class_limit);
+  return at;
+}
+
+void put_aside(char *aside, size_t width, lin d, lin c)
+{
+  if (width == sizeof(uint32_t))
+    reinterpret_cast<uint32_t *>(aside)[d] = static_cast<uint32_t>(c);
+  else
+    reinterpret_cast<lin *>(aside)[d] = c;
+}
+
+lin take_aside(const char *aside, size_t width, lin d)
+{
+  if (width == sizeof(uint32_t))
+    return reinterpret_cast<const uint32_t *>(aside)[d];
+  return reinterpret_cast<const lin *>(aside)[d];
+}
+
+// The kept vectors of both sides in place: kept_to_real and the set-aside
+// classes in one allocation, the kept classes compacted into line_classes.
+void keep_lines_in_place(input_file sides[2], const char *marks, int parts)
+{
+  const lin P = sides[0].compared_line_count;
+  const char *side_marks[2] = {marks, marks ? marks + P : nullptr};
+  // kept_before[f][k]: side f's kept lines before its part k.
+  std::vector<lin> kept_before[2];
+  for (int f = 0; f < 2; ++f)
+    kept_before[f].assign(static_cast<size_t>(parts) + 1, 0);
+  run_on_threads(parts, [&](int k) {
+    for (int f = 0; f < 2; ++f) {
+      const lin n = sides[f].compared_line_count;
+      const lin from = part_start(n, parts, k), to = part_start(n, parts, k + 1);
+      lin kept = to - from;
+      if (side_marks[f]) {
+        kept = 0;
+        for (lin i = from; i < to; ++i)
+          kept += side_marks[f][i] == mark_keep;
+      }
+      kept_before[f][static_cast<size_t>(k) + 1] = kept;
+    }
+  });
+  for (int f = 0; f < 2; ++f) {
+    for (int k = 0; k < parts; ++k)
+      kept_before[f][static_cast<size_t>(k) + 1] += kept_before[f][static_cast<size_t>(k)];
+    sides[f].kept_count = kept_before[f].back();
+  }
+  const size_t width = aside_width(sides[0].class_limit);
+  const lin kept = sides[0].kept_count + sides[1].kept_count;
+  const lin aside = P + sides[1].compared_line_count - kept;
+  lin *real = static_cast<lin *>(xmalloc(static_cast<size_t>(kept + 1) * sizeof(lin) +
+                                         static_cast<size_t>(aside) * width));
+  sides[0].kept_to_real = real;
+  sides[1].kept_to_real = real + sides[0].kept_count;
+
+  std::vector<std::vector<lin>> early(2 * static_cast<size_t>(parts));
+  run_on_threads(parts, [&](int k) {
+    for (int f = 0; f < 2; ++f) {
+      input_file &side = sides[f];
+      const lin n = side.compared_line_count;
+      const lin from = part_start(n, parts, k), to = part_start(n, parts, k + 1);
+      lin *const classes = side.line_classes;
+      lin *const to_real = side.kept_to_real;
+      char *const set_aside = aside_of(sides, f);
+      std::vector<lin> &buffer = early[static_cast<size_t>(f * parts + k)];
+      lin j = kept_before[f][static_cast<size_t>(k)];
+      lin d = from - j;
+      for (lin i = from; i < to; ++i) {
+        if (!side_marks[f] || side_marks[f][i] == mark_keep) {
+          if (j < from)
+            buffer.push_back(classes[i]);
+          else
+            classes[j] = classes[i];
+          to_real[j++] = i;
+        } else {
+          put_aside(set_aside, width, d++, classes[i]);
+          side.change_marks[i] = 1;
+        }
+      }
+    }
+  });
+  run_on_threads(parts, [&](int k) {
+    for (int f = 0; f < 2; ++f) {
+      const std::vector<lin> &buffer = early[static_cast<size_t>(f * parts + k)];
+      std::copy(buffer.begin(), buffer.end(),
+                sides[f].line_classes + kept_before[f][static_cast<size_t>(k)]);
+    }
+  });
+  for (int f = 0; f < 2; ++f)
+    sides[f].kept_classes = sides[f].line_classes;
+}
+
 // Lines per thread below which a part is not worth a thread.
 constexpr lin lines_per_part = lin{1} << 16;
 
+// From this many lines on both sides the kept classes are compacted in
+// place.
+constexpr lin in_place_min_lines = lin{1} << 22;
+
+// Parts for a pair of this many lines.
+int parts_for(lin lines, bool eager)
+{
+  if (eager || lines >= 2 * lines_per_part)
+    return static_cast<int>(
+        std::max<lin>(1, std::min<lin>(thread_budget(12), eager ? lines : lines / lines_per_part)));
+  return 1;
+}
+
 } // namespace
 
-void discard_lines_in_parts(input_file sides[2], int parts)
+void discard_lines_in_parts(input_file sides[2], int parts, bool in_place)
 {
   const lin P = sides[0].compared_line_count;
   const lin Q = sides[1].compared_line_count;
   parts = std::max(parts, 1);
-  lin *kept = xnew_array<lin>(2 * static_cast<size_t>(P + Q) + 1);
-  sides[0].kept_classes = kept;
-  sides[0].kept_to_real = kept + P;
-  sides[1].kept_classes = kept + 2 * P;
-  sides[1].kept_to_real = kept + 2 * P + Q;
 
   char *marks = nullptr;
   if (!minimal) {
@@ -251,8 +376,17 @@ void discard_lines_in_parts(input_file sides[2], int parts)
     mark_and_settle(sides, counts, marks, parts);
     free(counts);
   }
-  keep_lines(sides[0], marks, parts);
-  keep_lines(sides[1], marks ? marks + P : nullptr, parts);
+  if (in_place) {
+    keep_lines_in_place(sides, marks, parts);
+  } else {
+    lin *kept = xnew_array<lin>(2 * static_cast<size_t>(P + Q) + 1);
+    sides[0].kept_classes = kept;
+    sides[0].kept_to_real = kept + P;
+    sides[1].kept_classes = kept + 2 * P;
+    sides[1].kept_to_real = kept + 2 * P + Q;
+    keep_lines(sides[0], marks, parts);
+    keep_lines(sides[1], marks ? marks + P : nullptr, parts);
+  }
   free(marks);
 }
 
@@ -260,9 +394,71 @@ void discard_confusing_lines(input_file sides[2])
 {
   const lin lines = sides[0].compared_line_count + sides[1].compared_line_count;
   const bool eager = thread_min_bytes(1) == 0;
-  int parts = 1;
-  if (eager || lines >= 2 * lines_per_part)
-    parts = static_cast<int>(
-        std::min<lin>(thread_budget(12), eager ? lines : lines / lines_per_part));
-  discard_lines_in_parts(sides, parts);
+  discard_lines_in_parts(sides, parts_for(lines, eager), eager || lines >= in_place_min_lines);
+}
+
+void restore_line_classes(input_file sides[2])
+{
+  if (sides[0].kept_classes != sides[0].line_classes) {
+    free(sides[0].kept_classes);
+  } else {
+    const size_t width = aside_width(sides[0].class_limit);
+    const lin lines = sides[0].compared_line_count + sides[1].compared_line_count;
+    const int parts = parts_for(lines, thread_min_bytes(1) == 0);
+    // kept_before[f][k]: side f's kept lines before its part k, found in
+    // kept_to_real; early: the kept classes of part k that lie before the
+    // part's first line, which an earlier part overwrites.
+    std::vector<lin> kept_before[2];
+    std::vector<std::vector<lin>> early(2 * static_cast<size_t>(parts));
+    for (int f = 0; f < 2; ++f) {
+      const input_file &side = sides[f];
+      kept_before[f].resize(static_cast<size_t>(parts) + 1);
+      for (int k = 0; k <= parts; ++k)
+        kept_before[f][static_cast<size_t>(k)] =
+            std::lower_bound(side.kept_to_real, side.kept_to_real + side.kept_count,
+                             part_start(side.compared_line_count, parts, k)) -
+            side.kept_to_real;
+    }
+    run_on_threads(parts, [&](int k) {
+      for (int f = 0; f < 2; ++f) {
+        const lin from = part_start(sides[f].compared_line_count, parts, k);
+        const lin first = kept_before[f][static_cast<size_t>(k)];
+        const lin past = std::min(kept_before[f][static_cast<size_t>(k) + 1], from);
+        if (first < past)
+          early[static_cast<size_t>(f * parts + k)].assign(sides[f].line_classes + first,
+                                                           sides[f].line_classes + past);
+      }
+    });
+    run_on_threads(parts, [&](int k) {
+      for (int f = 0; f < 2; ++f) {
+        input_file &side = sides[f];
+        const lin n = side.compared_line_count;
+        const lin from = part_start(n, parts, k), to = part_start(n, parts, k + 1);
+        lin *const classes = side.line_classes;
+        const lin *const to_real = side.kept_to_real;
+        const char *const set_aside = aside_of(sides, f);
+        const std::vector<lin> &buffer = early[static_cast<size_t>(f * parts + k)];
+        const lin first = kept_before[f][static_cast<size_t>(k)];
+        lin j = kept_before[f][static_cast<size_t>(k) + 1];
+        lin d = to - j;
+        // From the part's last line down, each kept class lands at or
+        // after where it was read from, so nothing is overwritten before
+        // it is read.
+        for (lin i = to; i > from;) {
+          --i;
+          if (j > first && to_real[j - 1] == i) {
+            --j;
+            classes[i] = j < from ? buffer[static_cast<size_t>(j - first)] : classes[j];
+          } else {
+            classes[i] = take_aside(set_aside, width, --d);
+          }
+        }
+      }
+    });
+    free(sides[0].kept_to_real);
+  }
+  for (int f = 0; f < 2; ++f) {
+    sides[f].kept_classes = nullptr;
+    sides[f].kept_to_real = nullptr;
+  }
 }

@@ -64,10 +64,16 @@ enum discard_mark : char {
   mark_provisional = 2,
 };
 
+// Sets kept_classes, kept_to_real and kept_count of both sides and marks
+// the lines set aside.  For a large pair the kept classes are
+// line_classes compacted in place, which then holds them only until
+// restore_line_classes.
 void discard_confusing_lines(input_file sides[2]);
-// The same on parts threads (1: the single pass), which
-// discard_confusing_lines otherwise chooses from the line counts.
-void discard_lines_in_parts(input_file sides[2], int parts);
+// The same on parts threads (1: the single pass), in place or as a copy,
+// which discard_confusing_lines otherwise chooses from the line counts.
+void discard_lines_in_parts(input_file sides[2], int parts, bool in_place);
+// Puts every class back in line_classes and releases the kept vectors.
+void restore_line_classes(input_file sides[2]);
 void shift_boundaries(input_file sides[2]);
 
 // The search stages of the line path on two sides whose line_classes,

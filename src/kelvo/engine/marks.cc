@@ -7,7 +7,7 @@
 // at byte 1 and side 1 at byte P + 3, so each side has a zero guard byte
 // at index -1 and at index compared_line_count; one block for both reach
 // tables and one for the byte codes of few-class inputs, released before
-// shifting.
+// shifting, as are the kept vectors once line_classes is whole again.
 #include <cstdlib>
 
 #include "engine/engine.h"
@@ -44,12 +44,14 @@ void mark_changes(input_file sides[2])
   free(codes);
   free(reach);
 
+  restore_line_classes(sides);
+  for (int f = 0; f < 2; ++f)
+    files[f].kept_classes = files[f].kept_to_real = nullptr;
   shift_boundaries(sides);
 }
 
 void release_change_marks(input_file sides[2])
 {
-  free(sides[0].kept_classes);
   free(sides[0].change_marks - 1);
   for (int f = 0; f < 2; ++f) {
     sides[f].kept_classes = nullptr;

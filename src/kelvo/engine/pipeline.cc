@@ -168,7 +168,15 @@ void print_script_in_style(edit_run *script)
 int compare_lines(file_pair *pair)
 {
   input_file *sides = pair->sides;
+  parked_starts parked;
+  park_line_starts(sides, &parked);
   mark_changes(sides);
+  // The listings need the lines and the marks only.
+  for (int f = 0; f < 2; ++f) {
+    free(sides[f].line_classes);
+    sides[f].line_classes = files[f].line_classes = nullptr;
+  }
+  unpark_line_starts(sides, &parked);
 
   edit_run *script = output_style == style_ed ? build_reverse_script(sides) : build_script(sides);
   int changes = count_changes(script);
@@ -183,8 +191,6 @@ int compare_lines(file_pair *pair)
 
   release_change_marks(sides);
   for (int f = 0; f < 2; ++f) {
-    free(sides[f].line_classes);
-    sides[f].line_classes = nullptr;
     if (sides[f].line_starts)
       free(sides[f].line_starts + sides[f].line_starts_origin);
     sides[f].line_starts = nullptr;

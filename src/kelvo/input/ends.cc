@@ -7,7 +7,8 @@
 // The prefix scan compares a word at a time with no length test: a
 // sentinel planted just past the shorter side's data, in the zero word
 // prepare_text leaves there, guarantees the scan stops inside both
-// buffers.  The suffix scan is byte-wise and stops at the prefix.
+// buffers; the pages it has passed are given back every few megabytes.
+// The suffix scan is byte-wise and stops at the prefix.
 //
 // When only the last context prefix lines can be shown, the prefix lines
 // are counted with a bulk newline count and only the last ones are
@@ -20,6 +21,7 @@
 
 #include "input.h"
 #include "newlines.h"
+#include "threads.h"
 #include "xalloc.h"
 
 namespace
@@ -33,6 +35,15 @@ char *bytes_of(const input_file &file)
 const char *past_newline(const char *p, const char *end)
 {
   return static_cast<const char *>(memchr(p, '\n', end - p)) + 1;
+}
+
+// The prefix scan gives back the pages behind it every this many words
+// (every page under the setting that sends small inputs through the
+// large-input code).
+size_t prefix_stretch_words()
+{
+  static const size_t words = (thread_min_bytes(1) == 0 ? 4096 : size_t{8} << 20) / sizeof(word);
+  return words;
 }
 
 const char **new_line_table(lin slots)
@@ -69,11 +80,15 @@ void find_identical_ends(input_file sides[2])
   if (!tail_only)
     slurp(&f0);
   prepare_text(&f0);
-  if (tail_only || f1.fd == f0.fd || read_if_identical(&f0, &f1)) {
+  size_t equal_bytes = 0;
+  if (tail_only || f1.fd == f0.fd || read_if_identical(&f0, &f1, &equal_bytes)) {
     f1.contents = f0.contents;
     f1.contents_allocated = f0.contents_allocated;
     f1.contents_used = f0.contents_used;
     f1.lacks_final_newline = f0.lacks_final_newline;
+    f1.clean_below = f0.clean_below;
+    f1.pinned = f0.pinned;
+    f1.pinned_at = f0.pinned_at;
   } else {
     slurp(&f1);
     prepare_text(&f1);
@@ -94,16 +109,26 @@ void find_identical_ends(input_file sides[2])
     // The byte the sentinel is made from is pinned first: in a mapped
     // file it could otherwise change after the sentinel was planted.
     if (L0 < L1) {
-      pin_byte(b1 + L0);
+      pin_byte(&f1, b1 + L0);
       b0[L0] = static_cast<char>(~b1[L0]);
     } else {
-      pin_byte(b0 + L1);
+      pin_byte(&f0, b0 + L1);
       b1[L1] = static_cast<char>(~b0[L1]);
     }
-    const word *w0 = f0.contents;
-    const word *w1 = f1.contents;
-    while (*w0 == *w1)
-      w0++, w1++;
+    // Stretch by stretch, giving back the pages behind: a long identical
+    // prefix is not kept resident.
+    const size_t skip = std::min(equal_bytes, std::min(L0, L1)) / sizeof(word);
+    const word *w0 = f0.contents + skip;
+    const word *w1 = f1.contents + skip;
+    for (;;) {
+      size_t left = prefix_stretch_words();
+      while (left && *w0 == *w1)
+        w0++, w1++, left--;
+      if (left)
+        break;
+      drop_clean_pages(f0, b0, reinterpret_cast<const char *>(w0));
+      drop_clean_pages(f1, b1, reinterpret_cast<const char *>(w1));
+    }
     p0 = b0 + (w0 - f0.contents) * sizeof(word);
     p1 = b1 + (w1 - f1.contents) * sizeof(word);
     while (*p0 == *p1)
@@ -169,7 +194,14 @@ void find_identical_ends(input_file sides[2])
   lin lines;
   lin kept;
   if (ring) {
-    lines = static_cast<lin>(count_newlines(b0, static_cast<size_t>(f0.prefix_stop - b0)));
+    lines = 0;
+    for (const char *p = b0; p != f0.prefix_stop;) {
+      const size_t n = std::min(prefix_stretch_words() * sizeof(word),
+                                static_cast<size_t>(f0.prefix_stop - p));
+      lines += static_cast<lin>(count_newlines(p, n));
+      p += n;
+      drop_clean_pages(f0, b0, p);
+    }
     kept = std::min(context, lines);
     // The last kept line starts, found walking back from prefix_stop.
     const char *p = f0.prefix_stop;

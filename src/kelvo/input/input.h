@@ -24,9 +24,22 @@ bool contents_mapped(const input_file &file);
 // 64 KiB.
 size_t map_min_bytes();
 
-// Makes the page of p private to this process (a byte rewritten in place),
-// so that a change of a mapped file cannot alter the byte afterwards.
-void pin_byte(char *p);
+// Makes the page of p, a byte of file's contents, private to this process
+// (a byte rewritten in place), so that a change of a mapped file cannot
+// alter the byte afterwards, and keeps that page from being given back.
+void pin_byte(input_file *file, char *p);
+
+// Records that the bytes of a side's contents from p on may be rewritten
+// in place: their pages are never given back.
+void keep_pages_from(input_file *file, const char *p);
+
+// Gives back the pages of a mapped side that lie wholly within [from, to)
+// and were never written here: the process's copy goes, and a later read
+// maps the file's page again from the page cache.  Nothing for contents
+// that are not mapped.  Safe at any time no thread reads the range for
+// the data it held, as the data comes back unchanged.
+void drop_clean_pages(const input_file &file, const char *from, const char *to);
+
 
 // Reads the rest of a side into its one contiguous buffer.
 void slurp(input_file *file);
@@ -36,8 +49,9 @@ void slurp(input_file *file);
 // equal side 0's.  True when side 1 turned out identical; it
 // then holds no storage and is to share side 0's.  Otherwise side 1 holds
 // every byte read so far, as slurp would have left it midway, and slurp
-// is to continue.
-bool read_if_identical(input_file *side0, input_file *side1);
+// is to continue.  *equal_bytes is set to a length of the start known to
+// be equal on both sides (possibly 0).
+bool read_if_identical(input_file *side0, input_file *side1, size_t *equal_bytes);
 
 // For two large regular files of one size that need no output when
 // identical: compares them block by block without reading them into

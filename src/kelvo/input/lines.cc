@@ -13,12 +13,16 @@
 // Each middle line is hashed once; text is compared only on equal hashes,
 // bytes before lines_differ.  Of the suffix only the lines the output may
 // show are split.  Tables grow by doubling.  The class records and bucket
-// heads are read at random places, so they ask for huge pages.
+// heads are read at random places, so they ask for huge pages.  Behind the
+// sweep, every few megabytes, the pages of a mapped input are given back
+// (those of side 0 too while side 1 is swept), so that the file need not
+// be resident all at once; the lines compared again later are read again.
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 
 #include "input.h"
+#include "threads.h"
 #include "xalloc.h"
 
 const unsigned char prime_offset[64] = {
@@ -41,6 +45,18 @@ lin equivs_index;
 lin equivs_alloc;
 lin *buckets; // addressed from -1
 uint64_t nbuckets;
+
+// Side 0 while side 1 is classed, else null.
+const input_file *earlier_side;
+
+// The sweep gives back the pages behind it every this many bytes; every
+// page under the setting that sends small inputs through the large-input
+// code.
+ptrdiff_t drop_stride()
+{
+  static const ptrdiff_t stride = thread_min_bytes(1) == 0 ? 4096 : ptrdiff_t{8} << 20;
+  return stride;
+}
 
 bool white_space_byte[256];
 unsigned char lower_byte[256];
@@ -258,6 +274,7 @@ template <ws_mode_t mode, bool fold> void split_and_class(input_file *file)
 
   hashed_line ring[lines_ahead];
   int pending = 0;
+  const char *dropped = p;
   auto hash_into = [&](hashed_line &l) {
     l.start = p;
     p = hash_line<mode, fold>(p, &l.hash);
@@ -282,6 +299,12 @@ template <ws_mode_t mode, bool fold> void split_and_class(input_file *file)
       }
     }
     hashed_line &l = ring[next];
+    if (l.start - dropped >= drop_stride()) {
+      drop_clean_pages(*file, dropped, l.start);
+      if (earlier_side)
+        drop_clean_pages(*earlier_side, earlier_side->prefix_stop, earlier_side->suffix_start);
+      dropped = l.start;
+    }
     lin cl = line_class_of<mode, fold>(l);
     if (line == allocated)
       grow_tables(&line_starts, origin, &allocated, &classes);
@@ -392,7 +415,9 @@ void build_line_classes(input_file sides[2])
   advise_huge_pages(heads, (nbuckets + 1) * sizeof *heads);
 
   find_and_hash_each_line(&sides[0]);
+  earlier_side = &sides[0];
   find_and_hash_each_line(&sides[1]);
+  earlier_side = nullptr;
   sides[0].class_limit = sides[1].class_limit = equivs_index;
 
   free(equivs);

@@ -21,7 +21,14 @@
 // Extra memory while it runs: 4 bytes a line for the shard lists and 8 to
 // 16 bytes a distinct line for the shard tables.  Line indexes within the
 // stages are 32-bit; a pair of 2^32 lines or more takes the one-thread
-// loop.
+// loop.  The 32-bit tags of a large (lean) pair are kept in the first
+// half of each side's 64-bit class table (its second half is never
+// touched until the representatives are widened in place after stage 3),
+// so the tables, the lists and the classes are never all at full size at
+// once; a smaller pair keeps each tag in its line's own 64-bit slot, which
+// takes the class directly.  The mapped pages of the input are given back
+// behind each chunk in stages 1 and 2 and after each window of chunks in
+// stage 3, so that the file need not be resident all at once.
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -41,8 +48,21 @@ constexpr size_t thread_min_default = size_t{2} << 20;
 // More threads than this gain nothing: the passes then wait on memory.
 constexpr int thread_cap = 12;
 
-// Least chunk of stages 1 and 2.
+// Least chunk of stages 1 and 2, and the most: the pages of a chunk are
+// given back as it is done.
 constexpr size_t chunk_min = size_t{256} << 10;
+constexpr size_t chunk_max = size_t{16} << 20;
+
+// Stage 2 gives back the pages behind it every this many bytes of a chunk.
+constexpr size_t drop_stride = size_t{8} << 20;
+
+// From this many middle bytes (both sides) memory counts more than the
+// last percent of time: stage 3 takes the chunks in windows of about
+// window_bytes, giving back the pages read after each, and its tables
+// start at half a slot a line and fill to three quarters.  Smaller pairs
+// take all chunks at once into tables of a slot a line filled to half.
+constexpr size_t lean_min_bytes = size_t{128} << 20;
+constexpr size_t window_bytes = size_t{16} << 20;
 
 constexpr uint64_t max_lines = (uint64_t{1} << 32) - 2;
 
@@ -58,10 +78,11 @@ struct chunk {
   lin lines;
 };
 
-// A well-mixed 64-bit value of a line hash: its top bits choose the shard,
-// its high 32 bits are the slot's tag, and the tag's low bits its first
-// slot (so that a table can grow from its slots alone).  Until a line's
-// class is known the value is kept in its class slot.
+// A well-mixed 64-bit value of a line hash.  Its high 32 bits are the
+// line's tag: the tag's top bits choose the shard, the whole tag is kept in
+// the slot, and its low bits choose the first slot (so that a table can
+// grow from its slots alone).  Until a line's representative is known its
+// tag is kept in its class slot.
 inline uint64_t mix(uint64_t h)
 {
   h ^= h >> 33;
@@ -74,7 +95,9 @@ inline uint64_t mix(uint64_t h)
 
 struct pair_lines {
   const char **starts[2]; // each side's table, from its line 0
-  lin *classes[2];
+  lin *classes[2];        // stage 4 on; 32-bit tags[2] in the same room before
+  uint32_t *tags[2];      // every tag_stride-th 32-bit word of classes[]
+  lin tag_stride;
   lin count[2];
   lin apart[2]; // global index of a side's incomplete last line, or -1
   lin total;
@@ -95,9 +118,13 @@ struct pair_lines {
   {
     return g < count[0] ? classes[0][g] : classes[1][g - count[0]];
   }
+  uint32_t &tag_of(lin g)
+  {
+    return g < count[0] ? tags[0][g * tag_stride] : tags[1][(g - count[0]) * tag_stride];
+  }
   uint64_t mixed(lin g) const
   {
-    return static_cast<uint64_t>(class_of(g));
+    return g < count[0] ? tags[0][g * tag_stride] : tags[1][(g - count[0]) * tag_stride];
   }
 
   const char *const *start_slot(lin g) const
@@ -122,7 +149,8 @@ struct shard_table {
   uint64_t *slots = nullptr;
   uint64_t mask = 0;
   uint64_t used = 0;
-  bool owned = false; // slots from a growth, freed with the table
+  uint64_t room_shift = 1; // grows past a fill of 1 - 2^-room_shift
+  bool owned = false;      // slots from a growth, freed with the table
 
   // Fresh zeroed slots, written before they are read: a block from
   // calloc may map the shared zero page on a first read, and replacing it
@@ -170,27 +198,27 @@ struct shard_table {
       free(old);
   }
 
-  void prefetch_slot(uint64_t m) const
+  void prefetch_slot(uint64_t tag) const
   {
-    __builtin_prefetch(&slots[(m >> 32) & mask]);
+    __builtin_prefetch(&slots[tag & mask]);
   }
 
-  // The representative in the first slot line m probes, or -1.
-  lin first_candidate(uint64_t m) const
+  // The representative in the first slot a line of this tag probes, or -1.
+  lin first_candidate(uint64_t tag) const
   {
-    const uint64_t slot = slots[(m >> 32) & mask];
+    const uint64_t slot = slots[tag & mask];
     return slot ? static_cast<lin>(slot & 0xffffffffu) - 1 : -1;
   }
 
   // The representative of line g, which becomes one when it is new.
   lin find(const pair_lines &pl, lin g)
   {
-    const uint64_t tag = pl.mixed(g) >> 32;
+    const uint64_t tag = pl.mixed(g);
     for (uint64_t at = tag & mask;; at = (at + 1) & mask) {
       const uint64_t slot = slots[at];
       if (!slot) {
         slots[at] = tag << 32 | static_cast<uint64_t>(g + 1);
-        if (++used > (mask + 1) / 2)
+        if (++used > (mask + 1) - ((mask + 1) >> room_shift))
           grow();
         return g;
       }
@@ -244,12 +272,14 @@ bool class_lines_in_parts(input_file sides[2], int threads, size_t least_bytes)
   const size_t middle = bytes[0] + bytes[1];
   if (middle < least_bytes || middle == 0)
     return false;
+  const bool lean = least_bytes == 0 || middle >= lean_min_bytes;
 
   // Stage 1: chunks and their line counts.
   // A lowered threshold lowers the least chunk too, so that small test
   // inputs reach several chunks.
   const size_t least_chunk = std::min(chunk_min, std::max<size_t>(least_bytes / 8, 1));
-  const size_t chunk_bytes = std::max(least_chunk, middle / (4 * static_cast<size_t>(threads)) + 1);
+  const size_t chunk_bytes = std::max(
+      least_chunk, std::min(chunk_max, middle / (4 * static_cast<size_t>(threads)) + 1));
   std::vector<chunk> chunks;
   for (int f = 0; f < 2; f++) {
     const char *p = sides[f].prefix_stop;
@@ -266,8 +296,10 @@ bool class_lines_in_parts(input_file sides[2], int threads, size_t least_bytes)
     c.lines = static_cast<lin>(count_newlines(c.begin, static_cast<size_t>(c.end - c.begin)));
     if (c.last && c.end[-1] != '\n')
       c.lines++;
+    drop_clean_pages(sides[c.side], c.begin, c.end);
   });
   pair_lines pl = {};
+  pl.tag_stride = lean ? 1 : 2;
   for (chunk &c : chunks) {
     c.first = pl.count[c.side];
     pl.count[c.side] += c.lines;
@@ -290,6 +322,7 @@ bool class_lines_in_parts(input_file sides[2], int threads, size_t least_bytes)
     }
     pl.starts[f] = file.line_starts;
     pl.classes[f] = xnew_array<lin>(static_cast<size_t>(std::max<lin>(pl.count[f], 1)));
+    pl.tags[f] = reinterpret_cast<uint32_t *>(pl.classes[f]);
   }
 
   // Shards: a power of two, at least one per thread.
@@ -297,8 +330,8 @@ bool class_lines_in_parts(input_file sides[2], int threads, size_t least_bytes)
   while ((1 << shard_bits) < threads)
     shard_bits++;
   const size_t shards = size_t{1} << shard_bits;
-  const int shift = 64 - shard_bits;
-  auto shard_of = [&](uint64_t m) -> size_t { return shard_bits ? m >> shift : 0; };
+  const int shift = 32 - shard_bits;
+  auto shard_of = [&](uint64_t tag) -> size_t { return shard_bits ? tag >> shift : 0; };
   std::vector<lin> shard_lines(chunks.size() * shards, 0);
 
   // Stage 2: starts and mixed hashes.
@@ -308,15 +341,21 @@ bool class_lines_in_parts(input_file sides[2], int threads, size_t least_bytes)
     const lin offset = c.side ? pl.count[0] : 0;
     lin *per_shard = &shard_lines[i * shards];
     const unsigned char *p = reinterpret_cast<const unsigned char *>(c.begin);
+    const char *dropped = c.begin;
     for (lin l = c.first, stop = c.first + c.lines; l < stop; l++) {
       starts[l] = reinterpret_cast<const char *>(p);
       uint64_t h = 0;
       for (unsigned char b; (b = *p++) != '\n';)
         h = hash_step(h, b);
-      const uint64_t m = mix(h);
-      pl.class_of(offset + l) = static_cast<lin>(m);
-      per_shard[shard_of(m)]++;
+      const uint32_t tag = static_cast<uint32_t>(mix(h) >> 32);
+      pl.tag_of(offset + l) = tag;
+      per_shard[shard_of(tag)]++;
+      if (reinterpret_cast<const char *>(p) - dropped >= static_cast<ptrdiff_t>(drop_stride)) {
+        drop_clean_pages(sides[c.side], dropped, reinterpret_cast<const char *>(p));
+        dropped = reinterpret_cast<const char *>(p);
+      }
     }
+    drop_clean_pages(sides[c.side], dropped, c.end);
     if (c.last)
       starts[c.first + c.lines] = reinterpret_cast<const char *>(p);
   });
@@ -357,52 +396,115 @@ bool class_lines_in_parts(input_file sides[2], int threads, size_t least_bytes)
   // random reads overlap.  The first tables of all shards are one block,
   // allocated and released here: blocks freed on the worker threads would
   // be trimmed there, and each trim stops every thread for a TLB flush.
-  // Each table starts with room for every line of its shard to be
-  // distinct, up to a few million slots; a shard of more lines (often
-  // repeats of far fewer) grows its table when it needs to.
+  // Each table starts with a slot for every line of its shard (half a
+  // slot for a lean pair), up to a few million slots, which holds its
+  // distinct lines without growing unless more than half of its lines
+  // (three in eight) are distinct; a shard of more (or of more lines,
+  // often repeats of far fewer) grows its table when it needs to.
   constexpr uint64_t first_capacity_limit = uint64_t{1} << 22;
   std::vector<uint64_t> table_at(shards + 1, 0);
   for (size_t s = 0; s < shards; s++) {
     const lin end = s + 1 < shards ? list_at[s + 1] : list_at.back();
     const uint64_t lines = static_cast<uint64_t>(end - list_at[s]);
     uint64_t capacity = 64;
-    while (capacity < std::min(lines, first_capacity_limit))
+    while (capacity < std::min(lean ? lines / 2 : lines, first_capacity_limit))
       capacity *= 2;
     table_at[s + 1] = table_at[s] + (lines ? capacity : 0);
   }
   auto *table_block =
       xnew_array<uint64_t>(static_cast<size_t>(std::max<uint64_t>(table_at.back(), 1)));
-  for_each_part(threads, shards, [&](size_t s) {
-    const lin begin = list_at[s];
-    const lin end = s + 1 < shards ? list_at[s + 1] : list_at.back();
-    if (end == begin)
-      return;
-    shard_table table;
-    table.start(table_block + table_at[s], table_at[s + 1] - table_at[s]);
-    // Three fetches ahead of each line, each a few lines after the one
-    // before: its slot, the line start of the representative found there,
-    // and that representative's first bytes.
-    constexpr lin slot_ahead = 24, start_ahead = 12, text_ahead = 6;
-    for (lin k = begin; k < end; k++) {
-      if (k + slot_ahead < end)
-        table.prefetch_slot(pl.mixed(lists[k + slot_ahead]));
-      if (k + start_ahead < end) {
-        const lin r = table.first_candidate(pl.mixed(lists[k + start_ahead]));
-        if (r >= 0)
-          __builtin_prefetch(pl.start_slot(r));
+  // Each table is zeroed by the thread that first takes its shard.
+  std::vector<shard_table> tables(shards);
+  // Where the lines of chunk i start in shard s's list (i may be the chunk
+  // count: the end of the list).
+  auto list_from = [&](size_t i, size_t s) -> lin {
+    if (i < chunks.size())
+      return list_at[i * shards + s];
+    return s + 1 < shards ? list_at[s + 1] : list_at.back();
+  };
+  // Windows of whole chunks in global order: each shard takes the lines of
+  // a window in order, so every line still meets the earlier ones first.
+  // The test setting makes every chunk a window.
+  const size_t window = least_bytes == 0 ? 1 : lean ? window_bytes : SIZE_MAX;
+  for (size_t w0 = 0; w0 < chunks.size();) {
+    size_t w1 = w0;
+    for (size_t bytes = 0; w1 < chunks.size() && bytes < window; w1++)
+      bytes += static_cast<size_t>(chunks[w1].end - chunks[w1].begin);
+    for_each_part(threads, shards, [&](size_t s) {
+      const lin begin = list_from(w0, s);
+      const lin end = list_from(w1, s);
+      if (begin == end)
+        return;
+      // A copy of the shard's table for the window, so that its fields stay
+      // in registers across the stores of the loop.
+      shard_table table = tables[s];
+      if (!table.slots) {
+        table.start(table_block + table_at[s], table_at[s + 1] - table_at[s]);
+        table.room_shift = lean ? 2 : 1;
       }
-      if (k + text_ahead < end) {
-        const lin r = table.first_candidate(pl.mixed(lists[k + text_ahead]));
-        if (r >= 0)
-          __builtin_prefetch(*pl.start_slot(r));
+      // Three fetches ahead of each line, each a few lines after the one
+      // before: its slot, the line start of the representative found
+      // there, and that representative's first bytes.
+      constexpr lin slot_ahead = 24, start_ahead = 12, text_ahead = 6;
+      for (lin k = begin; k < end; k++) {
+        if (k + slot_ahead < end)
+          table.prefetch_slot(pl.mixed(lists[k + slot_ahead]));
+        if (k + start_ahead < end) {
+          const lin r = table.first_candidate(pl.mixed(lists[k + start_ahead]));
+          if (r >= 0)
+            __builtin_prefetch(pl.start_slot(r));
+        }
+        if (k + text_ahead < end) {
+          const lin r = table.first_candidate(pl.mixed(lists[k + text_ahead]));
+          if (r >= 0)
+            __builtin_prefetch(*pl.start_slot(r));
+        }
+        const lin g = lists[k];
+        const lin r = table.find(pl, g);
+        if (lean)
+          pl.tag_of(g) = static_cast<uint32_t>(r);
+        else
+          pl.class_of(g) = r;
       }
-      const lin g = lists[k];
-      pl.class_of(g) = table.find(pl, g);
-    }
+      tables[s] = table;
+    });
+    // Between windows no thread reads the text.
+    if (w1 < chunks.size())
+      for (int f = 0; f < 2; f++)
+        drop_clean_pages(sides[f], sides[f].prefix_stop, sides[f].suffix_start);
+    w0 = w1;
+  }
+  for (shard_table &table : tables)
     table.release();
-  });
   free(table_block);
   free(lists);
+
+  // Each line's representative, widened in place to 64 bits: from the top
+  // down, each round's entries are written over 32-bit ones read in an
+  // earlier round.  A pair that is not lean has them already.
+  for (int f = 0; f < 2 && lean; f++) {
+    const uint32_t *narrow = pl.tags[f];
+    lin *wide = pl.classes[f];
+    lin hi = pl.count[f];
+    for (; hi > 1; hi = (hi + 1) / 2) {
+      const lin lo = (hi + 1) / 2;
+      constexpr lin piece = lin{1} << 18;
+      const size_t pieces = static_cast<size_t>((hi - lo + piece - 1) / piece);
+      auto widen = [&](size_t i) {
+        const lin from = lo + static_cast<lin>(i) * piece;
+        const lin to = std::min(hi, from + piece);
+        for (lin k = from; k < to; k++)
+          wide[k] = narrow[k];
+      };
+      if (pieces > 2)
+        for_each_part(threads, pieces, widen);
+      else
+        for (size_t i = 0; i < pieces; i++)
+          widen(i);
+    }
+    if (hi == 1)
+      wide[0] = narrow[0];
+  }
 
   // Stage 4: numbers in order of first occurrence.  A few million lines
   // take one pass here, each line after its representative (unless the

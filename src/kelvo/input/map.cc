@@ -18,18 +18,32 @@
 // file's read-error diagnostic, prepared when the file was mapped, and
 // ends the process with status 2.  Cost: two mmap calls and one munmap per
 // file, and the page faults of the data actually touched.
+//
+// Pages the process only read are given back (MADV_DONTNEED) once a stage
+// is done with them in bulk, so that the resident size does not grow with
+// the file; the pages written here (the last page, a pinned page, those
+// from the first rewritten carriage return on) are recorded in the record
+// and always kept, since dropping them would revert their bytes.  Files
+// below 64 MiB keep all their pages (reading them again would cost more
+// time than their memory is worth), unless the setting that sends small
+// inputs through the large-input code is in force.
+#include <algorithm>
 #include <cstdlib>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include "input.h"
 #include "mapped.h"
+#include "threads.h"
 
 namespace
 {
 
 // Below this size reading costs less than mapping.
 constexpr size_t map_min_default = size_t{64} << 10;
+
+// Below this size a mapped file keeps the pages it has read.
+constexpr size_t give_back_min = size_t{64} << 20;
 
 size_t page_size()
 {
@@ -99,6 +113,9 @@ bool map_file(input_file *file)
   volatile char *last = data + size - 1;
   *last = *last; // a private copy of the last page
   free(file->contents);
+  file->clean_below =
+      size >= give_back_min || thread_min_bytes(1) == 0 ? (size - 1) / page * page : 0;
+  file->pinned = false;
   file->contents = static_cast<word *>(range);
   file->contents_allocated = span;
   file->contents_used = size;
@@ -115,8 +132,46 @@ void release_contents(input_file *file)
   file->contents = nullptr;
 }
 
-void pin_byte(char *p)
+void pin_byte(input_file *file, char *p)
 {
+  const size_t at = static_cast<size_t>(p - contents_bytes(*file));
+  if (file->pinned && at / page_size() != file->pinned_at / page_size())
+    keep_pages_from(file, contents_bytes(*file) + std::min(at, file->pinned_at));
+  file->pinned = true;
+  file->pinned_at = at;
   volatile char *v = p;
   *v = *v;
+}
+
+void keep_pages_from(input_file *file, const char *p)
+{
+  const size_t at = static_cast<size_t>(p - contents_bytes(*file));
+  file->clean_below = std::min(file->clean_below, at / page_size() * page_size());
+}
+
+void drop_clean_pages(const input_file &file, const char *from, const char *to)
+{
+  if (from >= to || file.clean_below == 0 || !contents_mapped(file))
+    return;
+  const size_t page = page_size();
+  const char *const base = contents_bytes(file);
+  size_t lo = (static_cast<size_t>(from - base) + page - 1) / page * page;
+  size_t hi = std::min(static_cast<size_t>(to - base) / page * page, file.clean_below);
+  if (file.pinned) {
+    const size_t pin = file.pinned_at / page * page;
+    if (lo <= pin && pin < hi) {
+      if (lo < pin)
+        madvise(const_cast<char *>(base) + lo, pin - lo, MADV_DONTNEED);
+      lo = pin + page;
+    }
+  }
+  if (lo < hi)
+    madvise(const_cast<char *>(base) + lo, hi - lo, MADV_DONTNEED);
+}
+
+void drop_clean_pages(const input_file sides[2])
+{
+  for (int f = 0; f < 2; ++f)
+    drop_clean_pages(sides[f], contents_bytes(sides[f]),
+                     contents_bytes(sides[f]) + sides[f].contents_used);
 }

@@ -117,8 +117,9 @@ void slurp(input_file *file)
   resize_contents(file, file->contents_used / sizeof(word) * sizeof(word) + 2 * sizeof(word));
 }
 
-bool read_if_identical(input_file *side0, input_file *side1)
+bool read_if_identical(input_file *side0, input_file *side1, size_t *equal_bytes)
 {
+  *equal_bytes = 0;
   // Only a regular file of side 0's size can be identical; the stripping
   // of carriage returns has changed side 0 already.  A file large enough
   // to be mapped is mapped and compared in place.
@@ -129,8 +130,19 @@ bool read_if_identical(input_file *side0, input_file *side1)
     return false;
   const char *data0 = bytes_of(side0);
   if (map_file(side1)) {
-    if (memcmp(data0, side1->contents, size0) != 0)
-      return false;
+    // Stretch by stretch, giving back the pages compared, so that a long
+    // equal start is not kept resident; the stretches found equal need
+    // not be compared again.
+    constexpr size_t stretch = size_t{8} << 20;
+    const char *data1 = bytes_of(side1);
+    for (size_t at = 0; at < size0; at += stretch) {
+      const size_t n = std::min(stretch, size0 - at);
+      if (memcmp(data0 + at, data1 + at, n) != 0)
+        return false;
+      *equal_bytes = at + n;
+      drop_clean_pages(*side0, data0, data0 + at + n);
+      drop_clean_pages(*side1, data1, data1 + at + n);
+    }
     release_contents(side1);
     side1->contents_used = 0;
     return true;
@@ -291,6 +303,7 @@ void prepare_text(input_file *file)
   if (strip_trailing_cr) {
     char *cr = static_cast<char *>(memchr(data, '\r', used));
     if (cr) {
+      keep_pages_from(file, cr);
       // Copy the data down over itself, one stretch between dropped
       // carriage returns at a time.
       char *end = data + used;
@@ -334,6 +347,14 @@ bool read_files(input_file sides[2], bool treat_as_binary)
   if (binary)
     return true;
   find_identical_ends(sides);
+  // The identical ends were read in bulk; only the lines the output shows
+  // of them are read again.
+  for (int f = 0; f < 2; ++f) {
+    drop_clean_pages(sides[f], contents_bytes(sides[f]), sides[f].prefix_stop);
+    drop_clean_pages(sides[f], sides[f].suffix_start,
+                     contents_bytes(sides[f]) + sides[f].contents_used);
+  }
   build_line_classes(sides);
+  drop_clean_pages(sides);
   return false;
 }

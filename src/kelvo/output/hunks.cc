@@ -9,6 +9,7 @@
 // and stops at the first line that is not ignorable.  Without tab
 // expansion a line's bytes are written in one block; all writing is
 // buffered stdio on outfile, without stream locking (one thread).
+#include <atomic>
 #include <cctype>
 #include <cinttypes>
 #include <climits>
@@ -94,6 +95,13 @@ bool lines_are_ignorable(const input_file *side, lin first, lin count)
 
 hunk_class analyze_hunk(edit_run *hunk, lin *first0, lin *last0, lin *first1, lin *last1)
 {
+  // Every listing looks at each hunk here before printing its lines, each
+  // read of a mapped file bringing in a few pages around it: every few
+  // hundred hunks those pages are given back, so that a long listing does
+  // not make the whole input resident again.
+  static std::atomic<unsigned> hunks_seen{0};
+  if (hunks_seen.fetch_add(1, std::memory_order_relaxed) % 256 == 255)
+    drop_clean_pages(files);
   bool trivial = ignore_blank_lines || regexp_active(ignore_regexp);
   lin deletes = 0;
   lin inserts = 0;

@@ -114,6 +114,34 @@ def check_page_sized_files(ctx):
             same_three_ways(ctx, ["-s", "a", "c"], "size %d, identical" % size)
 
 
+def check_rewritten_pages_kept(ctx):
+    # Pages of a mapped file that were only read are given back during the
+    # classing and the listing and read again later; those rewritten here
+    # (carriage returns stripped in place, the appended newline) must keep
+    # their new bytes.  Hundreds of hunks make the listing give pages back
+    # too; the threaded path also gives back and rewrites the line tables.
+    # Run both with and without a final newline, with a carriage return on
+    # every line or only from the middle on (so that the first rewritten
+    # page lies far into the file).
+    rng = random.Random(16)
+    lines = ["line %d %s" % (i, rng.choice(WORDS)) for i in range(6000)]
+    for complete in (True, False):
+        for cr_from in (0, 3000):
+            a = b"".join((l + ("\r\n" if i >= cr_from else "\n")).encode()
+                         for i, l in enumerate(lines))
+            b_lines = [l if i % 9 else l + " changed" for i, l in enumerate(lines)]
+            b = b"".join((l + ("\r\n" if i >= cr_from else "\n")).encode()
+                         for i, l in enumerate(b_lines))
+            if not complete:
+                a, b = a[:-1], b[:-1]
+            ctx.write("a", a)
+            ctx.write("b", b)
+            for opts in (["--strip-trailing-cr"], ["--strip-trailing-cr", "-u"],
+                         ["--strip-trailing-cr", "-w", "-e"], ["-u"]):
+                same_three_ways(ctx, opts + ["a", "b"],
+                                "rewritten pages, complete %s, cr from %d" % (complete, cr_from))
+
+
 def check_trees(ctx):
     rng = random.Random(15)
     for i in range(40):
@@ -160,6 +188,7 @@ CASES = [
     Check("generated_pairs_all_paths_agree", check_generated_pairs()),
     Check("corrupted_threaded_output_is_caught", must_fail(check_generated_pairs(drop_last_byte))),
     Check("page_sized_files", check_page_sized_files),
+    Check("rewritten_pages_kept", check_rewritten_pages_kept),
     Check("trees_all_paths_agree", check_trees),
     Check("file_truncated_while_mapped", check_truncated_while_mapped),
 ]

@@ -29,18 +29,21 @@ TEST_P(engine_discard_table, keeps)
   engine_settings settings(c.want_minimal, false);
   engine_pair p(c.old_lines, c.new_lines);
   p.own_marks();
+  const std::vector<lin> before[2] = {p.classes[0], p.classes[1]};
   discard_confusing_lines(p.sides);
   for (int f = 0; f < 2; ++f) {
     std::string kept;
     for (lin i = 0; i < p.sides[f].kept_count; ++i) {
       kept += static_cast<char>(p.sides[f].kept_classes[i]);
-      EXPECT_EQ(p.sides[f].kept_classes[i], p.classes[f][p.sides[f].kept_to_real[i]]);
+      EXPECT_EQ(p.sides[f].kept_classes[i], before[f][p.sides[f].kept_to_real[i]]);
     }
     EXPECT_EQ(kept, f == 0 ? c.old_kept : c.new_kept) << "side " << f;
   }
   EXPECT_EQ(p.marks(0), c.old_marks);
   EXPECT_EQ(p.marks(1), c.new_marks);
-  free(p.sides[0].kept_classes);
+  restore_line_classes(p.sides);
+  EXPECT_EQ(p.classes[0], before[0]);
+  EXPECT_EQ(p.classes[1], before[1]);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -94,7 +97,7 @@ TEST_P(engine_discard_edges, settles)
   discard_confusing_lines(p.sides);
   EXPECT_EQ(p.marks(0), c.old_marks);
   EXPECT_EQ(p.marks(1), c.new_marks);
-  free(p.sides[0].kept_classes);
+  restore_line_classes(p.sides);
 }
 
 INSTANTIATE_TEST_SUITE_P(cases, engine_discard_edges,
@@ -118,26 +121,31 @@ INSTANTIATE_TEST_SUITE_P(cases, engine_discard_edges,
 namespace
 {
 
-// The threaded discarding against the single pass, on generated pairs
-// that mix lines common on both sides, lines frequent enough to be
-// provisional and runs of lines found on one side only.
+// The threaded and in-place discarding against the single pass (and the
+// classes put back after it), on generated pairs that mix lines common on
+// both sides, lines frequent enough to be provisional and runs of lines
+// found on one side only.
 struct discard_result {
   std::vector<lin> kept[2], real[2];
   std::string marks[2];
 };
 
-discard_result discard_with(const std::vector<lin> &a, const std::vector<lin> &b, int parts)
+discard_result discard_with(const std::vector<lin> &a, const std::vector<lin> &b, int parts,
+                            bool in_place = false)
 {
   engine_pair p(a, b);
   p.own_marks();
-  discard_lines_in_parts(p.sides, parts);
+  discard_lines_in_parts(p.sides, parts, in_place);
   discard_result r;
   for (int f = 0; f < 2; ++f) {
     r.kept[f].assign(p.sides[f].kept_classes, p.sides[f].kept_classes + p.sides[f].kept_count);
     r.real[f].assign(p.sides[f].kept_to_real, p.sides[f].kept_to_real + p.sides[f].kept_count);
     r.marks[f] = p.marks(f);
   }
-  free(p.sides[0].kept_classes);
+  // Compacted in place, the classes must all come back.
+  restore_line_classes(p.sides);
+  EXPECT_EQ(p.classes[0], a) << "parts " << parts << " in place " << in_place;
+  EXPECT_EQ(p.classes[1], b) << "parts " << parts << " in place " << in_place;
   return r;
 }
 
@@ -163,8 +171,11 @@ TEST(engine_discard_parts, match_the_single_pass)
       kept += plain.kept[f].size();
       discarded += sizes[f] - plain.kept[f].size();
     }
-    for (int parts : {2, 7}) {
-      const discard_result threaded = discard_with(sides[0], sides[1], parts);
+    // In place too, on one thread and on several.
+    for (int parts : {2, 7, -1, -2, -7}) {
+      const bool in_place = parts < 0;
+      const discard_result threaded =
+          discard_with(sides[0], sides[1], in_place ? -parts : parts, in_place);
       for (int f = 0; f < 2; ++f) {
         ASSERT_EQ(threaded.marks[f], plain.marks[f]) << "round " << round << " parts " << parts;
         ASSERT_EQ(threaded.kept[f], plain.kept[f]) << "round " << round << " parts " << parts;
