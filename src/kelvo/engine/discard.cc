@@ -203,25 +203,34 @@ void mark_and_settle(input_file sides[2], const lin *counts, char *marks, int pa
   });
 }
 
+// Where each of parts parts of one side's n lines starts among its kept
+// lines (entry parts: the side's kept count); without marks every line is
+// kept.
+std::vector<lin> kept_before_parts(const char *marks, lin n, int parts)
+{
+  std::vector<lin> before(static_cast<size_t>(parts) + 1, 0);
+  run_on_threads(parts, [&](int k) {
+    const lin from = part_start(n, parts, k), to = part_start(n, parts, k + 1);
+    lin kept = to - from;
+    if (marks) {
+      kept = 0;
+      for (lin i = from; i < to; ++i)
+        kept += marks[i] == mark_keep;
+    }
+    before[static_cast<size_t>(k) + 1] = kept;
+  });
+  for (int k = 0; k < parts; ++k)
+    before[static_cast<size_t>(k) + 1] += before[static_cast<size_t>(k)];
+  return before;
+}
+
 // Fills one side's kept vectors and marks its set-aside lines changed.
 void keep_lines(input_file &side, const char *marks, int parts)
 {
   const lin n = side.compared_line_count;
-  // Where each part's kept lines start in the kept vectors.
-  std::vector<lin> first(static_cast<size_t>(parts) + 1, 0);
-  if (parts > 1 && marks) {
-    run_on_threads(parts, [&](int k) {
-      lin kept = 0;
-      for (lin i = part_start(n, parts, k), end = part_start(n, parts, k + 1); i < end; ++i)
-        kept += marks[i] == mark_keep;
-      first[static_cast<size_t>(k) + 1] = kept;
-    });
-    for (int k = 0; k < parts; ++k)
-      first[static_cast<size_t>(k) + 1] += first[static_cast<size_t>(k)];
-  } else if (parts > 1) {
-    for (int k = 0; k <= parts; ++k)
-      first[static_cast<size_t>(k)] = part_start(n, parts, k);
-  }
+  // One part needs no count ahead: it starts at the first kept entry.
+  const std::vector<lin> first =
+      parts > 1 ? kept_before_parts(marks, n, parts) : std::vector<lin>(2, 0);
   run_on_threads(parts, [&](int k) {
     lin j = first[static_cast<size_t>(k)];
     for (lin i = part_start(n, parts, k), end = part_start(n, parts, k + 1); i < end; ++i) {
@@ -278,24 +287,8 @@ void keep_lines_in_place(input_file sides[2], const char *marks, int parts)
   const char *side_marks[2] = {marks, marks ? marks + P : nullptr};
   // kept_before[f][k]: side f's kept lines before its part k.
   std::vector<lin> kept_before[2];
-  for (int f = 0; f < 2; ++f)
-    kept_before[f].assign(static_cast<size_t>(parts) + 1, 0);
-  run_on_threads(parts, [&](int k) {
-    for (int f = 0; f < 2; ++f) {
-      const lin n = sides[f].compared_line_count;
-      const lin from = part_start(n, parts, k), to = part_start(n, parts, k + 1);
-      lin kept = to - from;
-      if (side_marks[f]) {
-        kept = 0;
-        for (lin i = from; i < to; ++i)
-          kept += side_marks[f][i] == mark_keep;
-      }
-      kept_before[f][static_cast<size_t>(k) + 1] = kept;
-    }
-  });
   for (int f = 0; f < 2; ++f) {
-    for (int k = 0; k < parts; ++k)
-      kept_before[f][static_cast<size_t>(k) + 1] += kept_before[f][static_cast<size_t>(k)];
+    kept_before[f] = kept_before_parts(side_marks[f], sides[f].compared_line_count, parts);
     sides[f].kept_count = kept_before[f].back();
   }
   const size_t width = aside_width(sides[0].class_limit);
