@@ -9,7 +9,6 @@
 // and stops at the first line that is not ignorable.  Without tab
 // expansion a line's bytes are written in one block; all writing is
 // buffered stdio on outfile, without stream locking (one thread).
-#include <atomic>
 #include <cctype>
 #include <cinttypes>
 #include <climits>
@@ -25,7 +24,13 @@ const char change_letter[4] = {'\0', 'd', 'a', 'c'};
 void print_script(edit_run *script, hunk_finder finder, hunk_printer printer)
 {
   edit_run *next = script;
+  // Each read of a mapped file brings in a few pages around the lines
+  // printed: every few hundred hunks those pages are given back, so that a
+  // long listing does not make the whole input resident again.
+  unsigned hunks = 0;
   while (next) {
+    if (++hunks % 256 == 0)
+      drop_clean_pages(files);
     edit_run *this_hunk = next;
     edit_run *end = finder(this_hunk);
     next = end->next;
@@ -95,13 +100,6 @@ bool lines_are_ignorable(const input_file *side, lin first, lin count)
 
 hunk_class analyze_hunk(edit_run *hunk, lin *first0, lin *last0, lin *first1, lin *last1)
 {
-  // Every listing looks at each hunk here before printing its lines, each
-  // read of a mapped file bringing in a few pages around it: every few
-  // hundred hunks those pages are given back, so that a long listing does
-  // not make the whole input resident again.
-  static std::atomic<unsigned> hunks_seen{0};
-  if (hunks_seen.fetch_add(1, std::memory_order_relaxed) % 256 == 255)
-    drop_clean_pages(files);
   bool trivial = ignore_blank_lines || regexp_active(ignore_regexp);
   lin deletes = 0;
   lin inserts = 0;
