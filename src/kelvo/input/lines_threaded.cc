@@ -11,15 +11,18 @@
 // all threads over chunks or shards, joined before the next:
 //  1. the middles are cut into chunks at line starts; each chunk's newlines
 //     are counted, which places its lines in the tables;
-//  2. each chunk records its line starts and a mixed hash per line;
+//  2. each chunk records its line starts and a mixed hash per line, and
+//     marks a line equal to one it met a little earlier (a blank line, a
+//     closing brace) as a copy of that one, leaving it out of stage 3;
 //  3. each shard (a range of the hash's top bits) takes the lines of its
 //     hashes in global order and finds, through a table of its own, the
 //     first line with the same bytes: its representative;
-//  4. the representatives are numbered in global order (a count per chunk,
+//  4. each copy takes the representative of the line it copies; the
+//     representatives are numbered in global order (a count per chunk,
 //     then numbers from the chunk's offset), and every line takes its
 //     representative's number.
-// Extra memory while it runs: 4 bytes a line for the shard lists and 8 to
-// 16 bytes a distinct line for the shard tables.  Line indexes within the
+// Extra memory while it runs: 5 bytes a line for the shard lists and the
+// copy marks, and 8 to 16 bytes a distinct line for the shard tables.  Line indexes within the
 // stages are 32-bit; a pair of 2^32 lines or more takes the one-thread
 // loop.  The 32-bit tags of a large (lean) pair are kept in the first
 // half of each side's 64-bit class table (its second half is never
@@ -31,6 +34,7 @@
 // stage 3, so that the file need not be resident all at once.
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -92,6 +96,57 @@ inline uint64_t mix(uint64_t h)
   h ^= h >> 33;
   return h;
 }
+
+// The hash of one line's bytes, from p to its newline, leaving p after
+// the newline: eight bytes a step where the byte order allows, finding
+// the newline in a word with the usual zero-byte test (its lowest flagged
+// byte is always a true newline).  A word may be read up to seven bytes
+// past the newline: every line is followed by a newline and the zero word
+// after the data.  Equal bytes give equal hashes; nothing else reads the
+// value, so it need not match the one-thread loop's hash.
+inline uint64_t line_hash(const unsigned char *&p)
+{
+  constexpr uint64_t k = 0x9e3779b97f4a7c15u;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t ones = 0x0101010101010101u;
+    constexpr uint64_t newlines = ones * '\n';
+    constexpr uint64_t highs = ones * 0x80;
+    const unsigned char *const start = p;
+    uint64_t h = 0;
+    for (;;) {
+      uint64_t w;
+      memcpy(&w, p, sizeof w);
+      const uint64_t x = w ^ newlines;
+      const uint64_t found = (x - ones) & ~x & highs;
+      if (found) {
+        const int before = std::countr_zero(found) / 8;
+        const uint64_t kept = before ? w & (~uint64_t{0} >> (64 - 8 * before)) : 0;
+        p += before + 1;
+        return std::rotl((h ^ kept) * k, 29) ^ static_cast<uint64_t>(p - start);
+      }
+      h = std::rotl((h ^ w) * k, 29);
+      p += sizeof w;
+    }
+  } else {
+    uint64_t h = 0;
+    for (unsigned char b; (b = *p++) != '\n';)
+      h = hash_step(h, b);
+    return h;
+  }
+}
+
+// The lines a chunk met last, by the low bits of their mixed hash: a line
+// of the same hash, length and bytes as one of them is a copy of the line
+// noted (the first of its bytes in the chunk, so never a copy itself);
+// the text kept for the byte comparison is that of the latest copy, which
+// is still in the cache.
+struct recent_line {
+  uint64_t mixed;
+  const char *text;
+  uint32_t length;
+  uint32_t line; // global index of the line the copies take the class of
+};
+constexpr size_t recent_slots = 1024;
 
 struct pair_lines {
   const char **starts[2]; // each side's table, from its line 0
@@ -333,23 +388,42 @@ bool class_lines_in_parts(input_file sides[2], int threads, size_t least_bytes)
   const int shift = 32 - shard_bits;
   auto shard_of = [&](uint64_t tag) -> size_t { return shard_bits ? tag >> shift : 0; };
   std::vector<lin> shard_lines(chunks.size() * shards, 0);
+  // copies[g]: line g is a copy of the line whose index its tag slot holds.
+  auto *copies = xnew_array<unsigned char>(static_cast<size_t>(std::max<lin>(pl.total, 1)));
+  std::vector<lin> chunk_copies(chunks.size(), 0);
 
-  // Stage 2: starts and mixed hashes.
+  // Stage 2: starts, mixed hashes and copies.
   for_each_part(threads, chunks.size(), [&](size_t i) {
     const chunk &c = chunks[i];
     const char **starts = pl.starts[c.side];
     const lin offset = c.side ? pl.count[0] : 0;
     lin *per_shard = &shard_lines[i * shards];
+    std::vector<recent_line> recent(recent_slots, recent_line{0, nullptr, 0, 0});
+    lin copied = 0;
     const unsigned char *p = reinterpret_cast<const unsigned char *>(c.begin);
     const char *dropped = c.begin;
+    // The side's last line may be incomplete, and then equal to no other.
+    const lin last = c.last ? c.first + c.lines - 1 : -1;
     for (lin l = c.first, stop = c.first + c.lines; l < stop; l++) {
-      starts[l] = reinterpret_cast<const char *>(p);
-      uint64_t h = 0;
-      for (unsigned char b; (b = *p++) != '\n';)
-        h = hash_step(h, b);
-      const uint32_t tag = static_cast<uint32_t>(mix(h) >> 32);
-      pl.tag_of(offset + l) = tag;
-      per_shard[shard_of(tag)]++;
+      const char *const text = reinterpret_cast<const char *>(p);
+      starts[l] = text;
+      const uint64_t mixed = mix(line_hash(p));
+      const auto length = static_cast<uint32_t>(reinterpret_cast<const char *>(p) - text);
+      const lin g = offset + l;
+      recent_line &seen = recent[mixed & (recent_slots - 1)];
+      if (seen.text && seen.mixed == mixed && seen.length == length && l != last &&
+          memcmp(seen.text, text, length) == 0) {
+        pl.tag_of(g) = seen.line;
+        seen.text = text;
+        copies[g] = 1;
+        copied++;
+      } else {
+        const uint32_t tag = static_cast<uint32_t>(mixed >> 32);
+        pl.tag_of(g) = tag;
+        copies[g] = 0;
+        per_shard[shard_of(tag)]++;
+        seen = {mixed, text, length, static_cast<uint32_t>(g)};
+      }
       if (reinterpret_cast<const char *>(p) - dropped >= static_cast<ptrdiff_t>(drop_stride)) {
         drop_clean_pages(sides[c.side], dropped, reinterpret_cast<const char *>(p));
         dropped = reinterpret_cast<const char *>(p);
@@ -358,6 +432,7 @@ bool class_lines_in_parts(input_file sides[2], int threads, size_t least_bytes)
     drop_clean_pages(sides[c.side], dropped, c.end);
     if (c.last)
       starts[c.first + c.lines] = reinterpret_cast<const char *>(p);
+    chunk_copies[i] = copied;
   });
   for (int f = 0; f < 2; f++) {
     const input_file &file = sides[f];
@@ -388,7 +463,8 @@ bool class_lines_in_parts(input_file sides[2], int threads, size_t least_bytes)
     std::vector<lin> at(list_at.begin() + static_cast<ptrdiff_t>(i * shards),
                         list_at.begin() + static_cast<ptrdiff_t>((i + 1) * shards));
     for (lin g = g0; g < g0 + c.lines; g++)
-      lists[at[shard_of(pl.mixed(g))]++] = static_cast<uint32_t>(g);
+      if (!copies[g])
+        lists[at[shard_of(pl.mixed(g))]++] = static_cast<uint32_t>(g);
   });
 
   // Stage 3: representatives, shard by shard, in global line order.  The
@@ -478,6 +554,25 @@ bool class_lines_in_parts(input_file sides[2], int threads, size_t least_bytes)
     table.release();
   free(table_block);
   free(lists);
+
+  // Each copy takes the representative of the line it copies, which is
+  // known now: that line was in stage 3.
+  for_each_part(threads, chunks.size(), [&](size_t i) {
+    if (!chunk_copies[i])
+      return;
+    const chunk &c = chunks[i];
+    const lin g0 = global_first(c);
+    for (lin g = g0; g < g0 + c.lines; g++) {
+      if (!copies[g])
+        continue;
+      const lin copied = pl.tag_of(g);
+      if (lean)
+        pl.tag_of(g) = pl.tag_of(copied);
+      else
+        pl.class_of(g) = pl.class_of(copied);
+    }
+  });
+  free(copies);
 
   // Each line's representative, widened in place to 64 bits: from the top
   // down, each round's entries are written over 32-bit ones read in an
