@@ -380,9 +380,10 @@ bool class_lines_in_parts(input_file sides[2], int threads, size_t least_bytes)
     pl.tags[f] = reinterpret_cast<uint32_t *>(pl.classes[f]);
   }
 
-  // Shards: a power of two, at least one per thread.
+  // Shards: a power of two, four or more per thread, so that the threads
+  // finish stage 3 close together however the lines fall.
   int shard_bits = 0;
-  while ((1 << shard_bits) < threads)
+  while ((1 << shard_bits) < 4 * threads)
     shard_bits++;
   const size_t shards = size_t{1} << shard_bits;
   const int shift = 32 - shard_bits;
@@ -397,7 +398,9 @@ bool class_lines_in_parts(input_file sides[2], int threads, size_t least_bytes)
     const chunk &c = chunks[i];
     const char **starts = pl.starts[c.side];
     const lin offset = c.side ? pl.count[0] : 0;
-    lin *per_shard = &shard_lines[i * shards];
+    // Counted here and stored once: neighbouring chunks' counts share
+    // cache lines.
+    std::vector<lin> per_shard(shards, 0);
     std::vector<recent_line> recent(recent_slots, recent_line{0, nullptr, 0, 0});
     lin copied = 0;
     const unsigned char *p = reinterpret_cast<const unsigned char *>(c.begin);
@@ -433,6 +436,7 @@ bool class_lines_in_parts(input_file sides[2], int threads, size_t least_bytes)
     if (c.last)
       starts[c.first + c.lines] = reinterpret_cast<const char *>(p);
     chunk_copies[i] = copied;
+    std::copy(per_shard.begin(), per_shard.end(), &shard_lines[i * shards]);
   });
   for (int f = 0; f < 2; f++) {
     const input_file &file = sides[f];
