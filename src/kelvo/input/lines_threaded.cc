@@ -148,6 +148,33 @@ struct recent_line {
 };
 constexpr size_t recent_slots = 1024;
 
+// How far ahead on side 0 a line of side 1 looks for its partner, how
+// far after a run of misses, and how many such long looks a chunk makes
+// before it stops following.
+constexpr lin follow_near = 32;
+constexpr lin follow_far = 4096;
+constexpr int follow_far_tries = 8;
+
+struct pair_lines;
+
+// Side 1's lines follow side 0's from the place that corresponds to their
+// chunk: a line with the tag, length and bytes of the side 0 line that
+// comes next (or one a few lines on) is a copy of it, so in a pair of few
+// changes most of side 1 never reaches stage 3.  A partner is any earlier
+// equal line, so its class is the line's; the side's last lines are never
+// partners, as either may be incomplete.
+struct side0_follower {
+  const pair_lines &pl;
+  const unsigned char *copies;
+  lin at;     // side 0's line expected next
+  lin misses; // side 1 lines in a row without a partner
+  int far_tries = follow_far_tries;
+
+  uint32_t tag_at(lin a) const;
+  bool same_text(lin a, const char *text, uint32_t length) const;
+  lin partner(uint32_t tag, const char *text, uint32_t length);
+};
+
 struct pair_lines {
   const char **starts[2]; // each side's table, from its line 0
   lin *classes[2];        // stage 4 on; 32-bit tags[2] in the same room before
@@ -197,6 +224,41 @@ struct pair_lines {
     return length == static_cast<size_t>(sb[1] - sb[0]) && memcmp(sa[0], sb[0], length) == 0;
   }
 };
+
+// The tag of side 0's line a, through the line it copies if it is a copy.
+uint32_t side0_follower::tag_at(lin a) const
+{
+  const uint32_t value = pl.tags[0][a * pl.tag_stride];
+  return copies[a] ? pl.tags[0][static_cast<lin>(value) * pl.tag_stride] : value;
+}
+
+bool side0_follower::same_text(lin a, const char *text, uint32_t length) const
+{
+  const char *const *start = pl.starts[0] + a;
+  return static_cast<uint32_t>(start[1] - start[0]) == length &&
+         memcmp(start[0], text, length) == 0;
+}
+
+// Side 0's index of the partner of the next line of side 1, or -1.
+lin side0_follower::partner(uint32_t tag, const char *text, uint32_t length)
+{
+  const lin end = pl.count[0] - 1; // the last line is never a partner
+  lin reach = follow_near;
+  if (misses >= 16 && misses % 32 == 0 && far_tries > 0) {
+    far_tries--;
+    reach = follow_far;
+  }
+  for (lin a = at, stop = std::min(end, at + reach); a < stop; a++)
+    if (tag_at(a) == tag && same_text(a, text, length)) {
+      at = a + 1;
+      misses = 0;
+      if (reach == follow_far)
+        far_tries = follow_far_tries;
+      return a;
+    }
+  misses++;
+  return -1;
+}
 
 // An open-addressed table of one shard: a slot holds the tag in its high
 // half and the representative's global index plus one in its low half.
@@ -393,8 +455,12 @@ bool class_lines_in_parts(input_file sides[2], int threads, size_t least_bytes)
   auto *copies = xnew_array<unsigned char>(static_cast<size_t>(std::max<lin>(pl.total, 1)));
   std::vector<lin> chunk_copies(chunks.size(), 0);
 
-  // Stage 2: starts, mixed hashes and copies.
-  for_each_part(threads, chunks.size(), [&](size_t i) {
+  // Stage 2: starts, mixed hashes and copies; side 0 first, so that side
+  // 1's lines can follow its lines.
+  size_t side0_chunks = 0;
+  while (side0_chunks < chunks.size() && chunks[side0_chunks].side == 0)
+    side0_chunks++;
+  auto split_chunk = [&](size_t i) {
     const chunk &c = chunks[i];
     const char **starts = pl.starts[c.side];
     const lin offset = c.side ? pl.count[0] : 0;
@@ -407,6 +473,13 @@ bool class_lines_in_parts(input_file sides[2], int threads, size_t least_bytes)
     const char *dropped = c.begin;
     // The side's last line may be incomplete, and then equal to no other.
     const lin last = c.last ? c.first + c.lines - 1 : -1;
+    const bool follows = c.side == 1 && pl.count[0] > 1;
+    side0_follower follower{pl, copies, 0, 0};
+    if (follows) {
+      // Side 0's first line at or after the same distance into its middle.
+      const char *const mark = sides[0].prefix_stop + (c.begin - sides[1].prefix_stop);
+      follower.at = std::lower_bound(pl.starts[0], pl.starts[0] + pl.count[0], mark) - pl.starts[0];
+    }
     for (lin l = c.first, stop = c.first + c.lines; l < stop; l++) {
       const char *const text = reinterpret_cast<const char *>(p);
       starts[l] = text;
@@ -414,14 +487,19 @@ bool class_lines_in_parts(input_file sides[2], int threads, size_t least_bytes)
       const auto length = static_cast<uint32_t>(reinterpret_cast<const char *>(p) - text);
       const lin g = offset + l;
       recent_line &seen = recent[mixed & (recent_slots - 1)];
+      lin partner;
       if (seen.text && seen.mixed == mixed && seen.length == length && l != last &&
           memcmp(seen.text, text, length) == 0) {
         pl.tag_of(g) = seen.line;
         seen.text = text;
         copies[g] = 1;
         copied++;
+      } else if (const uint32_t tag = static_cast<uint32_t>(mixed >> 32);
+                 follows && l != last && (partner = follower.partner(tag, text, length)) >= 0) {
+        pl.tag_of(g) = static_cast<uint32_t>(partner);
+        copies[g] = 1;
+        copied++;
       } else {
-        const uint32_t tag = static_cast<uint32_t>(mixed >> 32);
         pl.tag_of(g) = tag;
         copies[g] = 0;
         per_shard[shard_of(tag)]++;
@@ -437,7 +515,10 @@ bool class_lines_in_parts(input_file sides[2], int threads, size_t least_bytes)
       starts[c.first + c.lines] = reinterpret_cast<const char *>(p);
     chunk_copies[i] = copied;
     std::copy(per_shard.begin(), per_shard.end(), &shard_lines[i * shards]);
-  });
+  };
+  for_each_part(threads, side0_chunks, split_chunk);
+  for_each_part(threads, chunks.size() - side0_chunks,
+                [&](size_t i) { split_chunk(side0_chunks + i); });
   for (int f = 0; f < 2; f++) {
     const input_file &file = sides[f];
     const bool keeps_appended = output_style == style_ed || output_style == style_forward_ed;
@@ -560,8 +641,9 @@ bool class_lines_in_parts(input_file sides[2], int threads, size_t least_bytes)
   free(lists);
 
   // Each copy takes the representative of the line it copies, which is
-  // known now: that line was in stage 3.
-  for_each_part(threads, chunks.size(), [&](size_t i) {
+  // known by then: that line was in stage 3, or is a copy on side 0 (whose
+  // copies are settled first) of one that was.
+  auto settle_copies = [&](size_t i) {
     if (!chunk_copies[i])
       return;
     const chunk &c = chunks[i];
@@ -575,7 +657,10 @@ bool class_lines_in_parts(input_file sides[2], int threads, size_t least_bytes)
       else
         pl.class_of(g) = pl.class_of(copied);
     }
-  });
+  };
+  for_each_part(threads, side0_chunks, settle_copies);
+  for_each_part(threads, chunks.size() - side0_chunks,
+                [&](size_t i) { settle_copies(side0_chunks + i); });
   free(copies);
 
   // Each line's representative, widened in place to 64 bits: from the top
