@@ -173,6 +173,9 @@ struct side0_follower {
   uint32_t tag_at(lin a) const;
   bool same_text(lin a, const char *text, uint32_t length) const;
   lin partner(uint32_t tag, const char *text, uint32_t length);
+  void drop_passed(const input_file &side0);
+
+  const char *dropped = nullptr; // side 0's text read before this is given back
 };
 
 struct pair_lines {
@@ -258,6 +261,17 @@ lin side0_follower::partner(uint32_t tag, const char *text, uint32_t length)
     }
   misses++;
   return -1;
+}
+
+// Gives back the pages of side 0 read since the last call, which the
+// next chunk of side 1 reads again if it needs them.
+void side0_follower::drop_passed(const input_file &side0)
+{
+  const char *const now = pl.starts[0][std::min(at, pl.count[0])];
+  if (dropped && dropped < now)
+    drop_clean_pages(side0, dropped, now);
+  if (!dropped || dropped < now)
+    dropped = now;
 }
 
 // An open-addressed table of one shard: a slot holds the tag in its high
@@ -479,6 +493,7 @@ bool class_lines_in_parts(input_file sides[2], int threads, size_t least_bytes)
       // Side 0's first line at or after the same distance into its middle.
       const char *const mark = sides[0].prefix_stop + (c.begin - sides[1].prefix_stop);
       follower.at = std::lower_bound(pl.starts[0], pl.starts[0] + pl.count[0], mark) - pl.starts[0];
+      follower.dropped = pl.starts[0][follower.at];
     }
     for (lin l = c.first, stop = c.first + c.lines; l < stop; l++) {
       const char *const text = reinterpret_cast<const char *>(p);
@@ -508,9 +523,13 @@ bool class_lines_in_parts(input_file sides[2], int threads, size_t least_bytes)
       if (reinterpret_cast<const char *>(p) - dropped >= static_cast<ptrdiff_t>(drop_stride)) {
         drop_clean_pages(sides[c.side], dropped, reinterpret_cast<const char *>(p));
         dropped = reinterpret_cast<const char *>(p);
+        if (follows)
+          follower.drop_passed(sides[0]);
       }
     }
     drop_clean_pages(sides[c.side], dropped, c.end);
+    if (follows)
+      follower.drop_passed(sides[0]);
     if (c.last)
       starts[c.first + c.lines] = reinterpret_cast<const char *>(p);
     chunk_copies[i] = copied;
