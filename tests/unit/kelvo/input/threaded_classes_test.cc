@@ -112,12 +112,87 @@ TEST_F(ThreadedClassesTest, SameTablesAsOneThread)
   EXPECT_GT(threaded_runs, 80);
 }
 
+// Blocks inserted and deleted on side 1 far beyond the follower's reach,
+// lines of every length around a word with zero bytes and newline-like
+// bytes in them, lines that differ only in a trailing zero byte, long
+// lines and runs of one repeated line: the copies and the follower must
+// leave every class as the one-thread loop gives it.
+TEST_F(ThreadedClassesTest, CopiesAndFollowedLinesKeepTheirClasses)
+{
+  seeded_draws draw{7411};
+  text = true; // zero bytes are data here
+  auto line = [&](uint64_t w) {
+    std::string text;
+    switch (w % 5) {
+    case 0: // 0 to 17 bytes, some of them zero or high
+      for (uint64_t n = draw(18); n > 0; n--)
+        text += "a\0\x8b\x0b\xff"[draw(5)];
+      break;
+    case 1:
+      text = "ab" + std::string(draw(2), '\0');
+      break;
+    case 2:
+      text = std::string(5000 + draw(3), 'x');
+      break;
+    case 3:
+      text = "}";
+      break;
+    default:
+      text = "line " + std::to_string(draw(100000));
+    }
+    return text + '\n';
+  };
+  for (int round = 0; round < 40; round++) {
+    std::vector<std::string> base;
+    for (int i = 0, n = 200 + static_cast<int>(draw(6000)); i < n; i++)
+      base.push_back(line(draw(1000)));
+    std::string a, b;
+    for (const std::string &l : base)
+      a += l;
+    for (size_t i = 0; i < base.size(); i++) {
+      const uint64_t roll = draw(900);
+      if (roll == 0)
+        i += draw(6000); // a deleted block, often past the far look
+      else if (roll == 1)
+        for (uint64_t n = draw(200); n > 0; n--)
+          b += line(draw(1000));
+      else if (roll == 2)
+        b += base[draw(base.size())]; // a moved line
+      if (i < base.size())
+        b += base[i];
+    }
+    if (round % 3 == 1 && !a.empty())
+      a.pop_back();
+    if (round % 4 == 2 && !b.empty())
+      b.pop_back();
+    output_style = round % 5 == 0 ? style_ed : style_normal;
+    SCOPED_TRACE(::testing::Message() << "round " << round);
+
+    input_file *one[2] = {regular(a), regular(b)};
+    ASSERT_FALSE(read_pair(one[0], one[1]));
+    input_file *parts[2] = {regular(a), regular(b)};
+    input_file sides[2] = {*parts[0], *parts[1]};
+    ASSERT_FALSE(sip(&sides[0], true));
+    ASSERT_FALSE(sip(&sides[1], true));
+    find_identical_ends(sides);
+    if (!class_lines_in_parts(sides, 2 + static_cast<int>(draw(5)), round % 2 ? 0 : 4096))
+      build_line_classes(sides);
+    *parts[0] = sides[0];
+    *parts[1] = sides[1];
+    for (int f = 0; f < 2; f++) {
+      EXPECT_TRUE(tables_of(*one[f]) == tables_of(*parts[f])) << "side " << f;
+      EXPECT_EQ(classes(*one[f]), classes(*parts[f])) << "side " << f;
+    }
+  }
+}
+
 // Lines of the same bytes where one lacks its newline: apart unless an
 // ed-style listing keeps the appended newline.
 TEST_F(ThreadedClassesTest, IncompleteLastLines)
 {
   const std::string cases[][2] = {
-      {"x\ny\nz", "y\nz\nz"}, {"z\nz", "z\nz\n"}, {"a\nz\n", "b\nz"}, {"z", "z"}, {"q\nz", "z\nq"}};
+      {"x\ny\nz", "y\nz\nz"}, {"z\nz", "z\nz\n"}, {"a\nz\n", "b\nz"}, {"z", "z"}, {"q\nz", "z\nq"},
+      {"p\nz", "p\nz\nw\n"}, {"p\nz\nw\n", "p\nz"}, {"r\nz\nz", "s\nz\nz\nz\n"}};
   for (output_style_t style : {style_normal, style_ed}) {
     for (const auto &c : cases) {
       SCOPED_TRACE(c[0] + " | " + c[1]);
