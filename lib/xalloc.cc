@@ -35,6 +35,7 @@ void *xmalloc(size_t n)
   void *p = malloc(n);
   if (!p && n != 0)
     xalloc_die();
+  advise_huge_pages(p, n);
   return p;
 }
 
@@ -51,6 +52,7 @@ void *xcalloc(size_t count, size_t size)
   void *p = calloc(count, size);
   if (!p && total != 0)
     xalloc_die();
+  advise_huge_pages(p, total);
   return p;
 }
 
@@ -63,6 +65,7 @@ void *xrealloc(void *block, size_t n)
   void *p = realloc(block, n);
   if (!p && n != 0)
     xalloc_die();
+  advise_huge_pages(p, n);
   return p;
 }
 

@@ -22,11 +22,12 @@ void *x2nrealloc(void *block, size_t *count, size_t size);
 char *xcharalloc(size_t count);
 
 // Asks for huge pages on the whole 2 MiB pages inside a block of 8 MiB or
-// more (smaller blocks are left alone), for tables read at random places:
-// with 4 KiB pages most of those reads also miss the TLB.  Advice only;
-// the kernel may refuse, and the contents are the same either way.  Worth
-// it only for random access: backing a block with huge pages costs more
-// when memory is fragmented, and streamed blocks gain little from it.
+// more (smaller blocks are left alone).  Every block the routines above
+// return gets it: the line tables of a large pair are faulted in and
+// freed a 2 MiB page at a time instead of 512 small pages, which on many
+// threads also spares the kernel's page locks, and tables read at random
+// places miss the TLB less.  Advice only; the kernel may refuse, and the
+// contents are the same either way.
 void advise_huge_pages(void *p, size_t n);
 
 // A block of at least n bytes starting on a page boundary, for buffers

@@ -12,8 +12,9 @@
 // so the per-byte work has no mode tests; ws_none is a bare rotate-add.
 // Each middle line is hashed once; text is compared only on equal hashes,
 // bytes before lines_differ.  Of the suffix only the lines the output may
-// show are split.  Tables grow by doubling.  The class records and bucket
-// heads are read at random places, so they ask for huge pages.  Behind the
+// show are split.  Tables grow by doubling (large ones on huge pages, as
+// every large block is; the class records and bucket heads are read at
+// random places, where that counts most).  Behind the
 // sweep, every few megabytes, the pages of a mapped input are given back
 // (those of side 0 too while side 1 is swept), so that the file need not
 // be resident all at once; the lines compared again later are read again.
@@ -243,7 +244,6 @@ template <ws_mode_t mode, bool fold> lin line_class_of(const hashed_line &l)
     equivs_alloc *= 2;
     equivs = static_cast<line_class *>(
         xnrealloc(equivs, static_cast<size_t>(equivs_alloc), sizeof *equivs));
-    advise_huge_pages(equivs, static_cast<size_t>(equivs_alloc) * sizeof *equivs);
   }
   equivs[cl] = {*l.bucket, l.hash, l.start, l.length};
   *l.bucket = cl;
@@ -401,7 +401,6 @@ void build_line_classes(input_file sides[2])
     xalloc_die();
   equivs_alloc = wanted;
   equivs = static_cast<line_class *>(xnmalloc(static_cast<size_t>(equivs_alloc), sizeof *equivs));
-  advise_huge_pages(equivs, static_cast<size_t>(equivs_alloc) * sizeof *equivs);
   equivs_index = 1;
 
   int n = 9;
@@ -412,7 +411,6 @@ void build_line_classes(input_file sides[2])
     xalloc_die();
   lin *heads = static_cast<lin *>(xcalloc(nbuckets + 1, sizeof *heads));
   buckets = heads + 1;
-  advise_huge_pages(heads, (nbuckets + 1) * sizeof *heads);
 
   find_and_hash_each_line(&sides[0]);
   earlier_side = &sides[0];
