@@ -63,8 +63,8 @@ constexpr size_t drop_stride = size_t{8} << 20;
 // From this many middle bytes (both sides) memory counts more than the
 // last percent of time: stage 3 takes the chunks in windows of about
 // window_bytes, giving back the pages read after each, and its tables
-// start at half a slot a line and fill to three quarters.  Smaller pairs
-// take all chunks at once into tables of a slot a line filled to half.
+// start at a slot a listed line and fill to three quarters.  Smaller pairs
+// take all chunks at once into tables of two slots a line filled to half.
 constexpr size_t lean_min_bytes = size_t{128} << 20;
 constexpr size_t window_bytes = size_t{16} << 20;
 
@@ -576,18 +576,17 @@ bool class_lines_in_parts(input_file sides[2], int threads, size_t least_bytes)
   // random reads overlap.  The first tables of all shards are one block,
   // allocated and released here: blocks freed on the worker threads would
   // be trimmed there, and each trim stops every thread for a TLB flush.
-  // Each table starts with a slot for every line of its shard (half a
-  // slot for a lean pair), up to a few million slots, which holds its
-  // distinct lines without growing unless more than half of its lines
-  // (three in eight) are distinct; a shard of more (or of more lines,
-  // often repeats of far fewer) grows its table when it needs to.
+  // The lists hold no copies, so most of their lines are distinct: each
+  // table starts with two slots for every line of its shard (one for a
+  // lean pair, whose tables fill to three quarters), up to a few million
+  // slots; a shard of more grows its table when it needs to.
   constexpr uint64_t first_capacity_limit = uint64_t{1} << 22;
   std::vector<uint64_t> table_at(shards + 1, 0);
   for (size_t s = 0; s < shards; s++) {
     const lin end = s + 1 < shards ? list_at[s + 1] : list_at.back();
     const uint64_t lines = static_cast<uint64_t>(end - list_at[s]);
     uint64_t capacity = 64;
-    while (capacity < std::min(lean ? lines / 2 : lines, first_capacity_limit))
+    while (capacity < std::min(lean ? lines : 2 * lines, first_capacity_limit))
       capacity *= 2;
     table_at[s + 1] = table_at[s] + (lines ? capacity : 0);
   }
