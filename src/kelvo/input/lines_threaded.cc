@@ -14,6 +14,10 @@
 //  2. each chunk records its line starts and a mixed hash per line, and
 //     marks a line equal to one it met a little earlier (a blank line, a
 //     closing brace) as a copy of that one, leaving it out of stage 3;
+//     side 0's chunks go first, and the lines of each chunk of side 1 are
+//     matched against side 0's lines from the same place on, a line equal
+//     to its partner there being a copy of it too (in a pair of few
+//     changes, most of side 1);
 //  3. each shard (a range of the hash's top bits) takes the lines of its
 //     hashes in global order and finds, through a table of its own, the
 //     first line with the same bytes: its representative;
@@ -22,16 +26,17 @@
 //     then numbers from the chunk's offset), and every line takes its
 //     representative's number.
 // Extra memory while it runs: 5 bytes a line for the shard lists and the
-// copy marks, and 8 to 16 bytes a distinct line for the shard tables.  Line indexes within the
-// stages are 32-bit; a pair of 2^32 lines or more takes the one-thread
-// loop.  The 32-bit tags of a large (lean) pair are kept in the first
+// copy marks, and 8 to 16 bytes a listed line for the shard tables.  Line
+// indexes within the stages are 32-bit; a pair of 2^32 lines or more
+// takes the one-thread loop.  The 32-bit tags of a large (lean) pair are kept in the first
 // half of each side's 64-bit class table (its second half is never
 // touched until the representatives are widened in place after stage 3),
 // so the tables, the lists and the classes are never all at full size at
 // once; a smaller pair keeps each tag in its line's own 64-bit slot, which
 // takes the class directly.  The mapped pages of the input are given back
-// behind each chunk in stages 1 and 2 and after each window of chunks in
-// stage 3, so that the file need not be resident all at once.
+// behind each chunk in stages 1 and 2 (side 0's behind the lines of side
+// 1 that follow them too) and after each window of chunks in stage 3, so
+// that the file need not be resident all at once.
 #include <algorithm>
 #include <atomic>
 #include <bit>
