@@ -16,15 +16,17 @@
 // square root of the input, so short inputs are barely affected.  With
 // minimal every line is kept.
 //
-// Large pairs are done on several threads, each stage over parts of the
-// lines: the counts with atomic increments, the first marks line by line,
-// the settling over stretches cut where a line is kept (no run crosses a
-// kept line), and the kept vectors from each part's count of kept lines.
-// Every mark and every kept entry is the one the single pass gives.  In
-// place, a part's first kept classes may belong where an earlier part has
-// not read yet: they wait in a buffer of the part until every part is
-// done, and restoring saves what an earlier part will overwrite the same
-// way.
+// Large pairs are done on several threads in three passes over parts of
+// the lines: the counts (atomic increments, with a small cache per thread
+// so that the threads seldom meet on the counts of blank lines and other
+// lines many share); the first marks, settled and counted over stretches
+// cut where a line is kept (no run crosses a kept line); and the kept
+// vectors from each stretch's count of kept lines.  Every mark and every
+// kept entry is the one the single pass gives.  In place, a part's first
+// kept classes may belong where an earlier part has not read yet: they
+// wait in a buffer until every part is done, and restoring saves what an
+// earlier part will overwrite the same way.  The counts (8 bytes a class)
+// and the kept vectors share one block, taken once.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -96,21 +98,42 @@ lin many_threshold(lin n)
   return many;
 }
 
-// Initial marks of lines [from, to) of one side from the counts of the
+// Counts of one class on both sides.  A side of 2^32 lines or more has
+// its counts stop at UINT32_MAX: the marks only ask whether a count is 0
+// or above a threshold far below that.
+struct class_counts {
+  uint32_t n[2];
+};
+
+// The initial mark of a line of class c from its count on the other side.
+char first_mark(lin c, const class_counts *counts, int other, lin many)
+{
+  if (c == 0)
+    return mark_keep;
+  const lin m = counts[c].n[other];
+  return m == 0 ? mark_discard : m > many ? mark_provisional : mark_keep;
+}
+
+// Initial marks of lines [from, to) of side f from the counts of the
 // other side's classes.
-void mark_lines(const input_file &side, const lin *other_counts, char *marks, lin from, lin to)
+void mark_lines(const input_file &side, int f, const class_counts *counts, char *marks, lin from,
+                lin to)
 {
   const lin many = many_threshold(side.compared_line_count);
-  for (lin i = from; i < to; ++i) {
-    const lin c = side.line_classes[i];
-    if (c == 0)
-      continue;
-    const lin m = other_counts[c];
-    if (m == 0)
-      marks[i] = mark_discard;
-    else if (m > many)
-      marks[i] = mark_provisional;
-  }
+  for (lin i = from; i < to; ++i)
+    marks[i] = first_mark(side.line_classes[i], counts, 1 - f, many);
+}
+
+// The first line from `from` on whose initial mark keeps it, or the
+// side's end.  The initial marks of kept lines are final, so no run
+// crosses the line found.
+lin next_kept_line(const input_file &side, int f, const class_counts *counts, lin from)
+{
+  const lin many = many_threshold(side.compared_line_count);
+  while (from < side.compared_line_count &&
+         first_mark(side.line_classes[from], counts, 1 - f, many) != mark_keep)
+    ++from;
+  return from;
 }
 
 // Turns the initial marks of lines [from, to) of one side into the final
@@ -150,90 +173,138 @@ lin part_start(lin n, int parts, int k)
   return static_cast<lin>(static_cast<__int128>(n) * k / parts);
 }
 
-// Counts the classes of both sides, side f's at counts[f * limit + c].
-void count_classes(input_file sides[2], lin *counts, int parts)
+// Adds k to a count shared between threads.
+void add_shared_count(uint32_t &count, lin k)
 {
-  const lin limit = sides[0].class_limit;
+  std::atomic_ref<uint32_t>(count).fetch_add(static_cast<uint32_t>(k), std::memory_order_relaxed);
+}
+
+// A thread's recent classes and the occurrences it has not added to the
+// shared counts yet.  A class seen twice in a row of its slot (a blank
+// line, a lone brace) keeps the slot, so that the threads seldom meet on
+// the counts of the few classes that many lines share.
+struct count_cache {
+  static constexpr size_t slots = 512;
+  struct slot {
+    lin c;
+    lin pending;
+  } slot_of[slots];
+
+  void clear()
+  {
+    for (slot &s : slot_of)
+      s = {-1, 0};
+  }
+  void flush(class_counts *counts, int f)
+  {
+    for (slot &s : slot_of)
+      if (s.pending)
+        add_shared_count(counts[s.c].n[f], s.pending);
+  }
+};
+
+// Counts the classes of both sides.  Each count is first touched by a
+// write (an increment in one instruction), which gives the fresh table a
+// page at once; a read first would map the shared zero page and the write
+// after it would copy that page and flush it from every core's TLB.
+void count_classes(input_file sides[2], class_counts *counts, int parts)
+{
+  constexpr lin narrow_max = lin{UINT32_MAX};
+  if (std::max(sides[0].compared_line_count, sides[1].compared_line_count) > narrow_max) {
+    for (int f = 0; f < 2; ++f)
+      for (lin i = 0; i < sides[f].compared_line_count; ++i) {
+        uint32_t &count = counts[sides[f].line_classes[i]].n[f];
+        count += count != UINT32_MAX;
+      }
+    return;
+  }
   if (parts <= 1) {
     for (int f = 0; f < 2; ++f)
       for (lin i = 0; i < sides[f].compared_line_count; ++i)
-        ++counts[f * limit + sides[f].line_classes[i]];
+        ++counts[sides[f].line_classes[i]].n[f];
     return;
   }
   run_on_threads(parts, [&](int k) {
+    count_cache cache;
     for (int f = 0; f < 2; ++f) {
+      cache.clear();
       const lin n = sides[f].compared_line_count;
-      lin *mine = counts + f * limit;
-      for (lin i = part_start(n, parts, k), end = part_start(n, parts, k + 1); i < end; ++i)
-        std::atomic_ref<lin>(mine[sides[f].line_classes[i]])
-            .fetch_add(1, std::memory_order_relaxed);
+      const lin *const classes = sides[f].line_classes;
+      for (lin i = part_start(n, parts, k), end = part_start(n, parts, k + 1); i < end; ++i) {
+        const lin c = classes[i];
+        count_cache::slot &s = cache.slot_of[static_cast<size_t>(c) % count_cache::slots];
+        if (s.c == c) {
+          ++s.pending;
+        } else if (s.pending > 1) {
+          add_shared_count(counts[c].n[f], 1);
+        } else {
+          if (s.pending)
+            add_shared_count(counts[s.c].n[f], s.pending);
+          s = {c, 1};
+          __builtin_prefetch(&counts[c], 1);
+        }
+      }
+      cache.flush(counts, f);
     }
   });
 }
 
-// Marks and settles both sides; marks holds side 0's P marks, then side 1's.
-void mark_and_settle(input_file sides[2], const lin *counts, char *marks, int parts)
+// How the lines of one side are cut for the threads that fill its kept
+// vectors: part k is lines [start[k], start[k + 1]), and kept_before[k]
+// of the side's kept lines come before it.
+struct side_parts {
+  std::vector<lin> start, kept_before;
+};
+
+// Marks and settles both sides; marks holds side 0's P marks, then side
+// 1's.  Each thread takes the lines from the first kept line of its part
+// to the first kept line of the next (no run crosses a kept line, so the
+// stretches settle apart) and counts the lines kept there.
+void mark_and_settle(input_file sides[2], const class_counts *counts, char *marks, int parts,
+                     side_parts cut[2])
 {
-  const lin limit = sides[0].class_limit;
   char *side_marks[2] = {marks, marks + sides[0].compared_line_count};
-  const lin *other[2] = {counts + limit, counts};
-  run_on_threads(parts, [&](int k) {
-    for (int f = 0; f < 2; ++f) {
-      const lin n = sides[f].compared_line_count;
-      mark_lines(sides[f], other[f], side_marks[f], part_start(n, parts, k),
-                 part_start(n, parts, k + 1));
-    }
-  });
-  // The stretches to settle: each part's start moved on to a kept line.
-  std::vector<lin> cuts[2];
   for (int f = 0; f < 2; ++f) {
-    const lin n = sides[f].compared_line_count;
-    cuts[f].assign(static_cast<size_t>(parts) + 1, 0);
-    for (int k = 1; k <= parts; ++k) {
-      lin at = std::max(part_start(n, parts, k), cuts[f][static_cast<size_t>(k) - 1]);
-      while (at < n && side_marks[f][at] != mark_keep)
-        ++at;
-      cuts[f][static_cast<size_t>(k)] = at;
-    }
+    cut[f].start.assign(static_cast<size_t>(parts) + 1, sides[f].compared_line_count);
+    cut[f].kept_before.assign(static_cast<size_t>(parts) + 1, 0);
   }
   run_on_threads(parts, [&](int k) {
-    for (int f = 0; f < 2; ++f)
-      settle_lines(cuts[f][static_cast<size_t>(k)], cuts[f][static_cast<size_t>(k) + 1],
-                   side_marks[f]);
+    for (int f = 0; f < 2; ++f) {
+      const input_file &side = sides[f];
+      const lin n = side.compared_line_count;
+      const lin from = k == 0 ? 0 : next_kept_line(side, f, counts, part_start(n, parts, k));
+      const lin to =
+          k == parts - 1 ? n : next_kept_line(side, f, counts, part_start(n, parts, k + 1));
+      cut[f].start[static_cast<size_t>(k)] = from;
+      mark_lines(side, f, counts, side_marks[f], from, to);
+      settle_lines(from, to, side_marks[f]);
+      lin kept = 0;
+      for (lin i = from; i < to; ++i)
+        kept += side_marks[f][i] == mark_keep;
+      cut[f].kept_before[static_cast<size_t>(k) + 1] = kept;
+    }
   });
+  for (int f = 0; f < 2; ++f)
+    for (int k = 0; k < parts; ++k)
+      cut[f].kept_before[static_cast<size_t>(k) + 1] += cut[f].kept_before[static_cast<size_t>(k)];
 }
 
-// Where each of parts parts of one side's n lines starts among its kept
-// lines (entry parts: the side's kept count); without marks every line is
-// kept.
-std::vector<lin> kept_before_parts(const char *marks, lin n, int parts)
+// Without marks every line is kept: even parts.
+void even_parts(lin n, int parts, side_parts *cut)
 {
-  std::vector<lin> before(static_cast<size_t>(parts) + 1, 0);
-  run_on_threads(parts, [&](int k) {
-    const lin from = part_start(n, parts, k), to = part_start(n, parts, k + 1);
-    lin kept = to - from;
-    if (marks) {
-      kept = 0;
-      for (lin i = from; i < to; ++i)
-        kept += marks[i] == mark_keep;
-    }
-    before[static_cast<size_t>(k) + 1] = kept;
-  });
-  for (int k = 0; k < parts; ++k)
-    before[static_cast<size_t>(k) + 1] += before[static_cast<size_t>(k)];
-  return before;
+  cut->start.resize(static_cast<size_t>(parts) + 1);
+  for (int k = 0; k <= parts; ++k)
+    cut->start[static_cast<size_t>(k)] = part_start(n, parts, k);
+  cut->kept_before = cut->start;
 }
 
 // Fills one side's kept vectors and marks its set-aside lines changed.
-void keep_lines(input_file &side, const char *marks, int parts)
+void keep_lines(input_file &side, const char *marks, const side_parts &cut, int parts)
 {
-  const lin n = side.compared_line_count;
-  // One part needs no count ahead: it starts at the first kept entry.
-  const std::vector<lin> first =
-      parts > 1 ? kept_before_parts(marks, n, parts) : std::vector<lin>(2, 0);
   run_on_threads(parts, [&](int k) {
-    lin j = first[static_cast<size_t>(k)];
-    for (lin i = part_start(n, parts, k), end = part_start(n, parts, k + 1); i < end; ++i) {
+    lin j = cut.kept_before[static_cast<size_t>(k)];
+    for (lin i = cut.start[static_cast<size_t>(k)], end = cut.start[static_cast<size_t>(k) + 1];
+         i < end; ++i) {
       if (!marks || marks[i] == mark_keep) {
         side.kept_classes[j] = side.line_classes[i];
         side.kept_to_real[j++] = i;
@@ -241,9 +312,8 @@ void keep_lines(input_file &side, const char *marks, int parts)
         side.change_marks[i] = 1;
       }
     }
-    if (k == parts - 1)
-      side.kept_count = j;
   });
+  side.kept_count = cut.kept_before.back();
 }
 
 // Bytes of one set-aside class.
@@ -256,8 +326,8 @@ size_t aside_width(lin class_limit)
 // entries and side 0's set-aside classes.
 char *aside_of(input_file sides[2], int f)
 {
-  char *at = reinterpret_cast<char *>(sides[0].kept_to_real + sides[0].kept_count +
-                                      sides[1].kept_count);
+  char *at =
+      reinterpret_cast<char *>(sides[0].kept_to_real + sides[0].kept_count + sides[1].kept_count);
   if (f == 1)
     at += static_cast<size_t>(sides[0].compared_line_count - sides[0].kept_count) *
           aside_width(sides[0].class_limit);
@@ -280,41 +350,48 @@ lin take_aside(const char *aside, size_t width, lin d)
 }
 
 // The kept vectors of both sides in place: kept_to_real and the set-aside
-// classes in one allocation, the kept classes compacted into line_classes.
-void keep_lines_in_place(input_file sides[2], const char *marks, int parts)
+// classes in block (P + Q + 1 entries), the kept classes compacted into
+// line_classes.
+void keep_lines_in_place(input_file sides[2], const char *marks, const side_parts cut[2], int parts,
+                         lin *real)
 {
   const lin P = sides[0].compared_line_count;
   const char *side_marks[2] = {marks, marks ? marks + P : nullptr};
-  // kept_before[f][k]: side f's kept lines before its part k.
-  std::vector<lin> kept_before[2];
-  for (int f = 0; f < 2; ++f) {
-    kept_before[f] = kept_before_parts(side_marks[f], sides[f].compared_line_count, parts);
-    sides[f].kept_count = kept_before[f].back();
-  }
+  for (int f = 0; f < 2; ++f)
+    sides[f].kept_count = cut[f].kept_before.back();
   const size_t width = aside_width(sides[0].class_limit);
-  const lin kept = sides[0].kept_count + sides[1].kept_count;
-  const lin aside = P + sides[1].compared_line_count - kept;
-  lin *real = static_cast<lin *>(xmalloc(static_cast<size_t>(kept + 1) * sizeof(lin) +
-                                         static_cast<size_t>(aside) * width));
   sides[0].kept_to_real = real;
   sides[1].kept_to_real = real + sides[0].kept_count;
 
-  std::vector<std::vector<lin>> early(2 * static_cast<size_t>(parts));
+  // The kept classes of part k that belong before the part's first line,
+  // where an earlier part may not have read yet, wait in early from
+  // early_at[f * parts + k] on.
+  std::vector<size_t> early_at(2 * static_cast<size_t>(parts) + 1, 0);
+  for (int f = 0; f < 2; ++f)
+    for (int k = 0; k < parts; ++k) {
+      const size_t at = static_cast<size_t>(f * parts + k);
+      const lin from = cut[f].start[static_cast<size_t>(k)];
+      const lin first = cut[f].kept_before[static_cast<size_t>(k)];
+      const lin past = std::min(cut[f].kept_before[static_cast<size_t>(k) + 1], from);
+      early_at[at + 1] = early_at[at] + static_cast<size_t>(std::max<lin>(past - first, 0));
+    }
+  std::vector<lin> early(early_at.back());
+
   run_on_threads(parts, [&](int k) {
     for (int f = 0; f < 2; ++f) {
       input_file &side = sides[f];
-      const lin n = side.compared_line_count;
-      const lin from = part_start(n, parts, k), to = part_start(n, parts, k + 1);
+      const lin from = cut[f].start[static_cast<size_t>(k)];
+      const lin to = cut[f].start[static_cast<size_t>(k) + 1];
       lin *const classes = side.line_classes;
       lin *const to_real = side.kept_to_real;
       char *const set_aside = aside_of(sides, f);
-      std::vector<lin> &buffer = early[static_cast<size_t>(f * parts + k)];
-      lin j = kept_before[f][static_cast<size_t>(k)];
+      lin *buffer = early.data() + early_at[static_cast<size_t>(f * parts + k)];
+      lin j = cut[f].kept_before[static_cast<size_t>(k)];
       lin d = from - j;
       for (lin i = from; i < to; ++i) {
         if (!side_marks[f] || side_marks[f][i] == mark_keep) {
           if (j < from)
-            buffer.push_back(classes[i]);
+            *buffer++ = classes[i];
           else
             classes[j] = classes[i];
           to_real[j++] = i;
@@ -325,15 +402,15 @@ void keep_lines_in_place(input_file sides[2], const char *marks, int parts)
       }
     }
   });
-  run_on_threads(parts, [&](int k) {
-    for (int f = 0; f < 2; ++f) {
-      const std::vector<lin> &buffer = early[static_cast<size_t>(f * parts + k)];
-      std::copy(buffer.begin(), buffer.end(),
-                sides[f].line_classes + kept_before[f][static_cast<size_t>(k)]);
+  for (int f = 0; f < 2; ++f) {
+    for (int k = 0; k < parts; ++k) {
+      const size_t at = static_cast<size_t>(f * parts + k);
+      std::copy(early.begin() + static_cast<std::ptrdiff_t>(early_at[at]),
+                early.begin() + static_cast<std::ptrdiff_t>(early_at[at + 1]),
+                sides[f].line_classes + cut[f].kept_before[static_cast<size_t>(k)]);
     }
-  });
-  for (int f = 0; f < 2; ++f)
     sides[f].kept_classes = sides[f].line_classes;
+  }
 }
 
 // Lines per thread below which a part is not worth a thread.
@@ -360,25 +437,39 @@ void discard_lines_in_parts(input_file sides[2], int parts, bool in_place)
   const lin Q = sides[1].compared_line_count;
   parts = std::max(parts, 1);
 
+  // One block holds first the class counts, then (the counts read) the
+  // kept vectors: in place kept_to_real and the set-aside classes, at
+  // most P + Q + 1 entries, else two entries a line.  A large block is
+  // mapped fresh, so that only the pages written are ever taken, and the
+  // counts' pages are not given back only to be taken again.
+  const size_t entries =
+      in_place ? static_cast<size_t>(P + Q) + 1 : 2 * static_cast<size_t>(P + Q) + 1;
+  lin *block;
   char *marks = nullptr;
+  side_parts cut[2];
   if (!minimal) {
-    const lin limit = sides[0].class_limit;
-    lin *counts = static_cast<lin *>(xcalloc(2 * static_cast<size_t>(limit), sizeof(lin)));
+    const size_t limit = static_cast<size_t>(sides[0].class_limit);
+    block = static_cast<lin *>(
+        xcalloc(std::max(entries, (limit * sizeof(class_counts) + sizeof(lin) - 1) / sizeof(lin)),
+                sizeof(lin)));
+    class_counts *counts = reinterpret_cast<class_counts *>(block);
     count_classes(sides, counts, parts);
     marks = static_cast<char *>(xzalloc(static_cast<size_t>(P + Q) + 1));
-    mark_and_settle(sides, counts, marks, parts);
-    free(counts);
+    mark_and_settle(sides, counts, marks, parts, cut);
+  } else {
+    block = xnew_array<lin>(entries);
+    even_parts(P, parts, &cut[0]);
+    even_parts(Q, parts, &cut[1]);
   }
   if (in_place) {
-    keep_lines_in_place(sides, marks, parts);
+    keep_lines_in_place(sides, marks, cut, parts, block);
   } else {
-    lin *kept = xnew_array<lin>(2 * static_cast<size_t>(P + Q) + 1);
-    sides[0].kept_classes = kept;
-    sides[0].kept_to_real = kept + P;
-    sides[1].kept_classes = kept + 2 * P;
-    sides[1].kept_to_real = kept + 2 * P + Q;
-    keep_lines(sides[0], marks, parts);
-    keep_lines(sides[1], marks ? marks + P : nullptr, parts);
+    sides[0].kept_classes = block;
+    sides[0].kept_to_real = block + P;
+    sides[1].kept_classes = block + 2 * P;
+    sides[1].kept_to_real = block + 2 * P + Q;
+    keep_lines(sides[0], marks, cut[0], parts);
+    keep_lines(sides[1], marks ? marks + P : nullptr, cut[1], parts);
   }
   free(marks);
 }
