@@ -7,6 +7,9 @@
 // a side (0 is the first line after the identical prefix).
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
+
 #include "kelvo.h"
 
 // One pair's state of the middle-snake search.  The reach tables are
@@ -35,8 +38,8 @@ constexpr size_t narrow_pad = 8;
 // class_limit) and returns the block to free afterwards: exact codes when
 // they use at most 255 distinct classes, else a one-byte digest of each
 // class.  With an empty side sets them to null and returns null.
-unsigned char *build_narrow_codes(const lin *old_v, lin old_count, const lin *new_v,
-                                  lin new_count, lin class_limit, search_context *context);
+unsigned char *build_narrow_codes(const lin *old_v, lin old_count, const lin *new_v, lin new_count,
+                                  lin class_limit, search_context *context);
 
 // The answer of one middle search: a point on an edit path through the
 // box, and whether each half around it must be searched without shortcuts.
@@ -67,19 +70,74 @@ enum discard_mark : char {
 // Sets kept_classes, kept_to_real and kept_count of both sides and marks
 // the lines set aside.  For a large pair the kept classes are
 // line_classes compacted in place, which then holds them only until
-// restore_line_classes.
+// restore_line_classes (release_kept_lines leaves it so).
 void discard_confusing_lines(input_file sides[2]);
 // The same on parts threads (1: the single pass), in place or as a copy,
 // which discard_confusing_lines otherwise chooses from the line counts.
 void discard_lines_in_parts(input_file sides[2], int parts, bool in_place);
 // Puts every class back in line_classes and releases the kept vectors.
 void restore_line_classes(input_file sides[2]);
+// Releases the kept vectors without putting the classes back: compacted
+// in place, line_classes is then only fit to be freed.
+void release_kept_lines(input_file sides[2]);
+
+// Lines between two rank checkpoints of a side compacted in place.
+constexpr lin rank_step = 64;
+
+// The class of any line of one side, whether line_classes holds every
+// line's class or (to_real set) the kept classes compacted in place, the
+// others set aside in order behind kept_to_real.  Compacted, the kept
+// lines before every rank_step-th line (the checkpoints) leave a count
+// over at most rank_step entries of to_real, and a line next to the last
+// one asked for takes its place from that one.
+struct class_reader {
+  const lin *classes = nullptr;
+  const lin *to_real = nullptr;
+  lin kept = 0;
+  const void *aside = nullptr;
+  bool wide_aside = true;
+  const lin *checkpoint = nullptr;
+  lin last = -2; // the last line asked for, and the kept lines before it
+  lin last_rank = 0;
+
+  lin operator()(lin x)
+  {
+    if (!to_real)
+      return classes[x];
+    lin r;
+    if (x == last + 1) {
+      r = last_rank + (last_rank < kept && to_real[last_rank] == last);
+    } else if (x == last - 1) {
+      r = last_rank - (last_rank > 0 && to_real[last_rank - 1] == x);
+    } else {
+      // Counted, not searched: the loads do not wait for each other.
+      const lin first = checkpoint[x / rank_step];
+      const lin past = std::min(first + x % rank_step, kept);
+      r = first;
+      for (lin k = first; k < past; ++k)
+        r += to_real[k] < x;
+    }
+    last = x;
+    last_rank = r;
+    if (r < kept && to_real[r] == x)
+      return classes[r];
+    return wide_aside ? static_cast<const lin *>(aside)[x - r]
+                      : static_cast<const uint32_t *>(aside)[x - r];
+  }
+};
+
+// A reader of side f's classes as they stand.
+class_reader line_class_reader(input_file sides[2], int f);
+
+// Slides the runs of changes; reads the classes through
+// line_class_reader, so that it may run before the classes are restored.
 void shift_boundaries(input_file sides[2]);
 
 // The search stages of the line path on two sides whose line_classes,
 // compared_line_count and class_limit are set: allocates the change marks,
 // discards, searches (through files[], which it sets) and slides the
-// boundaries.  release_change_marks frees what it allocated.
+// boundaries.  release_change_marks frees what it allocated.  The classes
+// are not put back: line_classes may be left compacted.
 void mark_changes(input_file sides[2]);
 void release_change_marks(input_file sides[2]);
 

@@ -7,7 +7,10 @@
 // at byte 1 and side 1 at byte P + 3, so each side has a zero guard byte
 // at index -1 and at index compared_line_count; one block for both reach
 // tables and one for the byte codes of few-class inputs, released before
-// shifting, as are the kept vectors once line_classes is whole again.
+// shifting.  The kept vectors go after shifting, which reads the classes
+// through them; the classes are not put back in order (only the listings'
+// marks are needed after this), so a large pair's line_classes is left
+// compacted, fit only to be freed.
 #include <cstdlib>
 
 #include "engine/engine.h"
@@ -36,7 +39,7 @@ void mark_changes(input_file sides[2])
   context.cost_limit = search_cost_limit(D);
 
   unsigned char *codes = build_narrow_codes(sides[0].kept_classes, k0, sides[1].kept_classes, k1,
-                                             sides[0].class_limit, &context);
+                                            sides[0].class_limit, &context);
 
   files[0] = sides[0];
   files[1] = sides[1];
@@ -44,10 +47,10 @@ void mark_changes(input_file sides[2])
   free(codes);
   free(reach);
 
-  restore_line_classes(sides);
+  shift_boundaries(sides);
+  release_kept_lines(sides);
   for (int f = 0; f < 2; ++f)
     files[f].kept_classes = files[f].kept_to_real = nullptr;
-  shift_boundaries(sides);
 }
 
 void release_change_marks(input_file sides[2])

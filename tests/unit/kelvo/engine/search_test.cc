@@ -186,6 +186,10 @@ TEST(engine_search, whole_engine_is_minimal_below_cost_limit)
                 static_cast<int>(large ? 150 : rng() % 40), a, b);
     engine_pair p(a, b);
     mark_changes(p.sides);
+    // The line stage may leave the classes compacted: check the marks
+    // against the pair as generated.
+    p.classes[0] = a;
+    p.classes[1] = b;
     ASSERT_EQ(check_marks(p, edit_distance(a, b)), "") << "round " << round;
     release_change_marks(p.sides);
   }
