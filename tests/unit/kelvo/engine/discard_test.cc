@@ -123,8 +123,11 @@ namespace
 
 // The threaded and in-place discarding against the single pass (and the
 // classes put back after it), on generated pairs that mix lines common on
-// both sides, lines frequent enough to be provisional and runs of lines
-// found on one side only.
+// both sides, lines frequent enough to be provisional, runs of lines
+// found on one side only, and lines of a pool whose counts fall on both
+// sides of the thresholds (none, a few, about as many as make a line
+// common), numbered to meet the common lines in the threads' caches of
+// recent classes.
 struct discard_result {
   std::vector<lin> kept[2], real[2];
   std::string marks[2];
@@ -160,12 +163,18 @@ TEST(engine_discard_parts, match_the_single_pass)
   size_t discarded = 0, kept = 0;
   for (int round = 0; round < 80; ++round) {
     const size_t sizes[2] = {next(round < 64 ? 300 : 5000), next(round < 64 ? 300 : 5000)};
-    const uint64_t common = 1 + next(6), unmatched_weight = next(100);
+    const uint64_t common = 1 + next(6), unmatched_weight = next(100), pooled_weight = next(60);
+    const uint64_t pool = 1 + next(std::max<uint64_t>(sizes[0] + sizes[1], 2) / (1 + next(40)));
     std::vector<lin> sides[2];
-    lin fresh = 100;
+    lin fresh = 100000;
     for (int f = 0; f < 2; ++f)
-      for (size_t i = 0; i < sizes[f]; ++i)
-        sides[f].push_back(next(100) < unmatched_weight ? fresh++ : 1 + static_cast<lin>(next(common)));
+      for (size_t i = 0; i < sizes[f]; ++i) {
+        const uint64_t kind = next(100);
+        sides[f].push_back(
+            kind < pooled_weight ? 1 + static_cast<lin>(next(common) + 512 * (1 + next(pool)))
+            : kind - pooled_weight < unmatched_weight ? fresh++
+                                                      : 1 + static_cast<lin>(next(common)));
+      }
     const discard_result plain = discard_with(sides[0], sides[1], 1);
     for (int f = 0; f < 2; ++f) {
       kept += plain.kept[f].size();
