@@ -4,7 +4,9 @@
 // a side are settled without reading past the side's marks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <random>
 
 #include "engine_fixture.h"
 
@@ -195,6 +197,45 @@ TEST(engine_discard_parts, match_the_single_pass)
   // The pairs reach both outcomes often.
   EXPECT_GT(discarded, kept / 4);
   EXPECT_GT(kept, discarded / 4);
+}
+
+} // namespace
+
+namespace
+{
+
+// While the kept classes are compacted in place, the class reader gives
+// every line's class, in any order of asking: far jumps either way, steps
+// of one up and down, the same line twice.
+TEST(engine_discard_parts, compacted_classes_read_back)
+{
+  engine_settings settings(false, false);
+  std::mt19937 rng(424242);
+  for (int round = 0; round < 40; ++round) {
+    std::vector<lin> sides[2];
+    lin fresh = 1000;
+    for (int f = 0; f < 2; ++f)
+      for (size_t i = 0, n = rng() % 3000; i < n; ++i)
+        sides[f].push_back(rng() % 3 ? 1 + static_cast<lin>(rng() % 40) : fresh++);
+    engine_pair p(sides[0], sides[1]);
+    p.own_marks();
+    discard_lines_in_parts(p.sides, 1 + round % 5, true);
+    for (int f = 0; f < 2; ++f) {
+      const lin n = p.sides[f].compared_line_count;
+      if (n == 0)
+        continue;
+      class_reader reader = line_class_reader(p.sides, f);
+      lin x = 0;
+      for (int ask = 0; ask < 4000; ++ask) {
+        const unsigned how = rng() % 4;
+        x = how == 0 ? static_cast<lin>(rng() % n) : how == 1 ? x + 1 : how == 2 ? x - 1 : x;
+        x = std::clamp<lin>(x, 0, n - 1);
+        ASSERT_EQ(reader(x), sides[f][static_cast<size_t>(x)])
+            << "round " << round << " side " << f << " line " << x;
+      }
+    }
+    release_kept_lines(p.sides);
+  }
 }
 
 } // namespace
