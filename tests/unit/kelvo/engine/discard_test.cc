@@ -212,11 +212,13 @@ TEST(engine_discard_parts, compacted_classes_read_back)
   engine_settings settings(false, false);
   std::mt19937 rng(424242);
   for (int round = 0; round < 40; ++round) {
+    // From none to most of the lines set aside.
+    const unsigned unmatched = round % 4 == 0 ? 0 : 1 + rng() % 90;
     std::vector<lin> sides[2];
     lin fresh = 1000;
     for (int f = 0; f < 2; ++f)
       for (size_t i = 0, n = rng() % 3000; i < n; ++i)
-        sides[f].push_back(rng() % 3 ? 1 + static_cast<lin>(rng() % 40) : fresh++);
+        sides[f].push_back(rng() % 100 < unmatched ? fresh++ : 1 + static_cast<lin>(rng() % 40));
     engine_pair p(sides[0], sides[1]);
     p.own_marks();
     discard_lines_in_parts(p.sides, 1 + round % 5, true);
