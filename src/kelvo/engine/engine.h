@@ -37,9 +37,11 @@ constexpr size_t narrow_pad = 8;
 // Sets the context's byte codes for two class vectors (all classes below
 // class_limit) and returns the block to free afterwards: exact codes when
 // they use at most 255 distinct classes, else a one-byte digest of each
-// class.  With an empty side sets them to null and returns null.
+// class.  With an empty side sets them to null and returns null.  The
+// codes are written on parts threads (0: as many as the line counts are
+// worth); they are the same either way.
 unsigned char *build_narrow_codes(const lin *old_v, lin old_count, const lin *new_v, lin new_count,
-                                  lin class_limit, search_context *context);
+                                  lin class_limit, search_context *context, int parts = 0);
 
 // The answer of one middle search: a point on an edit path through the
 // box, and whether each half around it must be searched without shortcuts.

@@ -13,16 +13,23 @@
 // classes share a digest about once in 256).
 //
 // Cost: one pass over the kept lines, ending at the 256th class, and a
-// second one writing P + Q + 3 * narrow_pad bytes.
+// second one writing P + Q + 3 * narrow_pad bytes, on threads for a large
+// pair.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "engine/engine.h"
+#include "threads.h"
 #include "xalloc.h"
 
 namespace
 {
+
+// From this many kept lines the second pass runs on threads, each over a
+// part of both sides.
+constexpr lin threaded_min_lines = lin{1} << 20;
+constexpr int max_parts = 8;
 
 // Spreads consecutive class numbers over all 256 values.
 inline unsigned char digest(lin c)
@@ -55,8 +62,8 @@ bool give_exact_codes(const lin *old_v, lin old_count, const lin *new_v, lin new
 
 } // namespace
 
-unsigned char *build_narrow_codes(const lin *old_v, lin old_count, const lin *new_v,
-                                  lin new_count, lin class_limit, search_context *context)
+unsigned char *build_narrow_codes(const lin *old_v, lin old_count, const lin *new_v, lin new_count,
+                                  lin class_limit, search_context *context, int parts)
 {
   context->old_codes = context->new_codes = nullptr;
   context->exact_codes = false;
@@ -75,17 +82,27 @@ unsigned char *build_narrow_codes(const lin *old_v, lin old_count, const lin *ne
   memset(block, 0, narrow_pad);
   memset(old_codes + old_count, 0, narrow_pad);
   memset(new_codes + new_count, 0, narrow_pad);
-  if (exact) {
-    for (lin i = 0; i < old_count; ++i)
-      old_codes[i] = code_of[old_v[i]];
-    for (lin i = 0; i < new_count; ++i)
-      new_codes[i] = code_of[new_v[i]];
-  } else {
-    for (lin i = 0; i < old_count; ++i)
-      old_codes[i] = digest(old_v[i]);
-    for (lin i = 0; i < new_count; ++i)
-      new_codes[i] = digest(new_v[i]);
-  }
+  if (parts <= 0)
+    parts = old_count + new_count >= threaded_min_lines || thread_min_bytes(1) == 0
+                ? thread_budget(max_parts)
+                : 1;
+  const struct {
+    const lin *v;
+    lin n;
+    unsigned char *codes;
+  } sides[2] = {{old_v, old_count, old_codes}, {new_v, new_count, new_codes}};
+  run_on_threads(parts, [&](int k) {
+    for (const auto &s : sides) {
+      const lin from = static_cast<lin>(static_cast<__int128>(s.n) * k / parts);
+      const lin to = static_cast<lin>(static_cast<__int128>(s.n) * (k + 1) / parts);
+      if (exact)
+        for (lin i = from; i < to; ++i)
+          s.codes[i] = code_of[s.v[i]];
+      else
+        for (lin i = from; i < to; ++i)
+          s.codes[i] = digest(s.v[i]);
+    }
+  });
   free(code_of);
   context->old_codes = old_codes;
   context->new_codes = new_codes;

@@ -365,6 +365,42 @@ TEST(engine_search, byte_codes_exact_only_for_few_classes)
   EXPECT_EQ(context.old_codes, nullptr);
 }
 
+// The byte codes written on threads are the single pass's, byte for
+// byte, with exact codes and with digests; the comparison sees one class
+// changed.
+TEST(engine_search, byte_codes_on_threads_change_nothing)
+{
+  std::mt19937 rng(5);
+  auto codes_of = [](const std::vector<lin> &a, const std::vector<lin> &b, lin limit, int parts) {
+    search_context context{};
+    unsigned char *block = build_narrow_codes(a.data(), static_cast<lin>(a.size()), b.data(),
+                                              static_cast<lin>(b.size()), limit, &context, parts);
+    std::string codes = context.exact_codes ? "exact:" : "digest:";
+    if (block) {
+      codes.append(reinterpret_cast<const char *>(context.old_codes), a.size());
+      codes += '|';
+      codes.append(reinterpret_cast<const char *>(context.new_codes), b.size());
+    }
+    free(block);
+    return codes;
+  };
+  for (int round = 0; round < 40; ++round) {
+    const lin alphabet = std::vector<lin>{5, 255, 256, 5000}[static_cast<size_t>(round % 4)];
+    std::vector<lin> a(rng() % 4000), b(rng() % 4000);
+    for (auto &c : a)
+      c = 1 + static_cast<lin>(rng() % static_cast<unsigned>(alphabet));
+    for (auto &c : b)
+      c = 1 + static_cast<lin>(rng() % static_cast<unsigned>(alphabet));
+    const std::string plain = codes_of(a, b, alphabet + 1, 1);
+    for (int parts : {2, 7})
+      ASSERT_EQ(codes_of(a, b, alphabet + 1, parts), plain) << "round " << round;
+    if (!a.empty() && !b.empty()) {
+      a[a.size() / 2] = a[a.size() / 2] % alphabet + 1;
+      EXPECT_NE(codes_of(a, b, alphabet + 1, 3), plain) << "round " << round;
+    }
+  }
+}
+
 TEST(engine_search, cost_limit_grows_with_square_root)
 {
   const std::pair<lin, lin> rows[] = {{0, 256},     {3, 256},        {65535, 256},
