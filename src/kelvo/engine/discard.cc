@@ -572,14 +572,20 @@ void restore_line_classes(input_file sides[2])
   }
 }
 
-void release_kept_lines(input_file sides[2])
+void *take_kept_lines(input_file sides[2])
 {
-  free(sides[0].kept_classes != sides[0].line_classes ? sides[0].kept_classes
-                                                      : sides[0].kept_to_real);
+  void *block = sides[0].kept_classes != sides[0].line_classes ? sides[0].kept_classes
+                                                               : sides[0].kept_to_real;
   for (int f = 0; f < 2; ++f) {
     sides[f].kept_classes = nullptr;
     sides[f].kept_to_real = nullptr;
   }
+  return block;
+}
+
+void release_kept_lines(input_file sides[2])
+{
+  free(take_kept_lines(sides));
 }
 
 class_reader line_class_reader(input_file sides[2], int f)

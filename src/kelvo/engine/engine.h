@@ -80,8 +80,11 @@ void discard_lines_in_parts(input_file sides[2], int parts, bool in_place);
 // Puts every class back in line_classes and releases the kept vectors.
 void restore_line_classes(input_file sides[2]);
 // Releases the kept vectors without putting the classes back: compacted
-// in place, line_classes is then only fit to be freed.
+// in place, line_classes is then only fit to be freed.  take_kept_lines
+// detaches them the same way and returns their block for the caller to
+// free.
 void release_kept_lines(input_file sides[2]);
+void *take_kept_lines(input_file sides[2]);
 
 // Lines between two rank checkpoints of a side compacted in place.
 constexpr lin rank_step = 64;
@@ -139,8 +142,10 @@ void shift_boundaries(input_file sides[2]);
 // compared_line_count and class_limit are set: allocates the change marks,
 // discards, searches (through files[], which it sets) and slides the
 // boundaries.  release_change_marks frees what it allocated.  The classes
-// are not put back: line_classes may be left compacted.
-void mark_changes(input_file sides[2]);
+// are not put back: line_classes may be left compacted.  With kept_block
+// set, the kept vectors' block is handed over there for the caller to
+// free (it may be null) instead of freed.
+void mark_changes(input_file sides[2], void **kept_block = nullptr);
 void release_change_marks(input_file sides[2]);
 
 edit_run *add_change(lin old_line, lin new_line, lin delete_count, lin insert_count,

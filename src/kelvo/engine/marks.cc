@@ -16,7 +16,7 @@
 #include "engine/engine.h"
 #include "xalloc.h"
 
-void mark_changes(input_file sides[2])
+void mark_changes(input_file sides[2], void **kept_block)
 {
   const lin P = sides[0].compared_line_count;
   const lin Q = sides[1].compared_line_count;
@@ -48,7 +48,11 @@ void mark_changes(input_file sides[2])
   free(reach);
 
   shift_boundaries(sides);
-  release_kept_lines(sides);
+  void *block = take_kept_lines(sides);
+  if (kept_block)
+    *kept_block = block;
+  else
+    free(block);
   for (int f = 0; f < 2; ++f)
     files[f].kept_classes = files[f].kept_to_real = nullptr;
 }

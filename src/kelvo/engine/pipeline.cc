@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <pthread.h>
 #include <unistd.h>
 
 #include "block_read.h"
@@ -165,17 +166,63 @@ void print_script_in_style(edit_run *script)
   abort(); // the options always choose a style before any comparison
 }
 
+// Frees a few blocks on a thread of its own while the caller goes on, so
+// that the kernel's taking back of their pages (milliseconds for the
+// tables of a few million lines) overlaps the caller's work; the
+// destructor waits for it.  Small blocks, or a thread that cannot start,
+// are freed at once.
+class background_free
+{
+public:
+  background_free(void *first, void *second, void *third, bool worth_a_thread)
+      : blocks_{first, second, third}
+  {
+    started_ = worth_a_thread && pthread_create(&id_, nullptr, run, this) == 0;
+    if (!started_)
+      free_all();
+  }
+  background_free(const background_free &) = delete;
+  background_free &operator=(const background_free &) = delete;
+  ~background_free()
+  {
+    if (started_)
+      pthread_join(id_, nullptr);
+  }
+
+private:
+  static void *run(void *self)
+  {
+    static_cast<background_free *>(self)->free_all();
+    return nullptr;
+  }
+  void free_all()
+  {
+    for (void *block : blocks_)
+      free(block);
+  }
+
+  void *blocks_[3];
+  pthread_t id_{};
+  bool started_ = false;
+};
+
+// From this many lines in a pair its classes are freed on a thread.
+constexpr lin background_free_min_lines = lin{1} << 20;
+
 int compare_lines(file_pair *pair)
 {
   input_file *sides = pair->sides;
   parked_starts parked;
   park_line_starts(sides, &parked);
-  mark_changes(sides);
-  // The listings need the lines and the marks only.
-  for (int f = 0; f < 2; ++f) {
-    free(sides[f].line_classes);
+  void *kept = nullptr;
+  mark_changes(sides, &kept);
+  // The listings need the lines and the marks only: the classes and the
+  // kept vectors are given back while they are made.
+  const lin lines = sides[0].compared_line_count + sides[1].compared_line_count;
+  background_free spent(kept, sides[0].line_classes, sides[1].line_classes,
+                        lines >= background_free_min_lines || thread_min_bytes(1) == 0);
+  for (int f = 0; f < 2; ++f)
     sides[f].line_classes = files[f].line_classes = nullptr;
-  }
   unpark_line_starts(sides, &parked);
 
   edit_run *script = output_style == style_ed ? build_reverse_script(sides) : build_script(sides);
