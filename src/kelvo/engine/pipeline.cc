@@ -168,8 +168,8 @@ void print_script_in_style(edit_run *script)
 
 // Frees a few blocks on a thread of its own while the caller goes on, so
 // that the kernel's taking back of their pages (milliseconds for the
-// tables of a few million lines) overlaps the caller's work; the
-// destructor waits for it.  Small blocks, or a thread that cannot start,
+// tables of a few million lines) overlaps the caller's work; wait, or the
+// destructor, waits for it.  Small blocks, or a thread that cannot start,
 // are freed at once.
 class background_free
 {
@@ -185,8 +185,13 @@ public:
   background_free &operator=(const background_free &) = delete;
   ~background_free()
   {
+    wait();
+  }
+  void wait()
+  {
     if (started_)
       pthread_join(id_, nullptr);
+    started_ = false;
   }
 
 private:
@@ -213,7 +218,7 @@ int compare_lines(file_pair *pair)
 {
   input_file *sides = pair->sides;
   parked_starts parked;
-  park_line_starts(sides, &parked);
+  const bool any_parked = park_line_starts(sides, &parked);
   void *kept = nullptr;
   mark_changes(sides, &kept);
   // The listings need the lines and the marks only: the classes and the
@@ -223,6 +228,10 @@ int compare_lines(file_pair *pair)
                         lines >= background_free_min_lines || thread_min_bytes(1) == 0);
   for (int f = 0; f < 2; ++f)
     sides[f].line_classes = files[f].line_classes = nullptr;
+  // Unparking takes the line tables' pages again: a parked pair's classes
+  // are given back first, so that the peak stays where it was.
+  if (any_parked)
+    spent.wait();
   unpark_line_starts(sides, &parked);
 
   edit_run *script = output_style == style_ed ? build_reverse_script(sides) : build_script(sides);
