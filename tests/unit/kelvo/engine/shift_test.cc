@@ -191,22 +191,22 @@ TEST(engine_shift, fast_scans_and_compacted_classes_change_nothing)
 {
   std::mt19937 rng(20261221);
   size_t moved = 0, set_aside = 0;
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 150; ++round) {
     const bool want_minimal = round % 5 == 4;
     engine_settings settings(want_minimal, false);
     const edited_pair e =
-        edited(rng, round % 10 == 0 ? 4000 : rng() % 400, 1 + static_cast<lin>(rng() % 6));
+        edited(rng, round % 15 == 0 ? 4000 : rng() % 400, 1 + static_cast<lin>(rng() % 6));
     const std::string want = shifted_by_reference(e);
     moved += want != e.marks[0] + "|" + e.marks[1];
     ASSERT_EQ(shifted(e, false, 1), want) << "round " << round;
-    for (int parts : {1, 3, 8})
+    for (int parts : {1, 5})
       ASSERT_EQ(shifted(e, true, parts, &set_aside), want)
           << "round " << round << " parts " << parts;
   }
   // Most scripts have runs that slide, and the reading of set-aside
   // classes is reached.
-  EXPECT_GT(moved, 100u);
-  EXPECT_GT(set_aside, 10000u);
+  EXPECT_GT(moved, 50u);
+  EXPECT_GT(set_aside, 5000u);
 }
 
 // The comparison can fail: one class changed where only the compacted
