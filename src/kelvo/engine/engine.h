@@ -102,7 +102,8 @@ struct class_reader {
   const void *aside = nullptr;
   bool wide_aside = true;
   const lin *checkpoint = nullptr;
-  lin last = -2; // the last line asked for, and the kept lines before it
+  // The last line asked for and the count of kept lines before it.
+  lin last = -2;
   lin last_rank = 0;
 
   lin operator()(lin x)
