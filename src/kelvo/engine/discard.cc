@@ -316,29 +316,6 @@ void keep_lines(input_file &side, const char *marks, const side_parts &cut, int 
   side.kept_count = cut.kept_before.back();
 }
 
-// Rank checkpoints of a side of n lines: its kept lines before every
-// rank_step-th line.
-size_t checkpoints(lin n)
-{
-  return static_cast<size_t>(n / rank_step) + 1;
-}
-
-// Entries of the in-place block: kept_to_real, one spare entry and the
-// set-aside classes take at most P + Q + 1; the checkpoints of both sides
-// follow.
-size_t in_place_entries(lin P, lin Q)
-{
-  return static_cast<size_t>(P + Q) + 1 + checkpoints(P) + checkpoints(Q);
-}
-
-// Where side f's checkpoints start in the in-place block, which starts at
-// side 0's kept_to_real.
-lin *checkpoints_of(input_file sides[2], int f)
-{
-  const lin P = sides[0].compared_line_count, Q = sides[1].compared_line_count;
-  return sides[0].kept_to_real + (P + Q + 1) + (f == 1 ? static_cast<lin>(checkpoints(P)) : 0);
-}
-
 // Bytes of one set-aside class.
 size_t aside_width(lin class_limit)
 {
@@ -372,17 +349,21 @@ lin take_aside(const char *aside, size_t width, lin d)
   return reinterpret_cast<const lin *>(aside)[d];
 }
 
-// The kept vectors of both sides in place: kept_to_real, the set-aside
-// classes and the rank checkpoints in block (in_place_entries), the kept
-// classes compacted into line_classes.
+// The kept vectors of both sides in place: kept_to_real and the set-aside
+// classes in block (cut to their size), the kept classes compacted into
+// line_classes.
 void keep_lines_in_place(input_file sides[2], const char *marks, const side_parts cut[2], int parts,
-                         lin *real)
+                         lin *block)
 {
   const lin P = sides[0].compared_line_count;
   const char *side_marks[2] = {marks, marks ? marks + P : nullptr};
   for (int f = 0; f < 2; ++f)
     sides[f].kept_count = cut[f].kept_before.back();
   const size_t width = aside_width(sides[0].class_limit);
+  const lin kept = sides[0].kept_count + sides[1].kept_count;
+  const lin aside = P + sides[1].compared_line_count - kept;
+  lin *const real = static_cast<lin *>(xrealloc(block, static_cast<size_t>(kept + 1) * sizeof(lin) +
+                                                           static_cast<size_t>(aside) * width));
   sides[0].kept_to_real = real;
   sides[1].kept_to_real = real + sides[0].kept_count;
 
@@ -409,12 +390,9 @@ void keep_lines_in_place(input_file sides[2], const char *marks, const side_part
       lin *const to_real = side.kept_to_real;
       char *const set_aside = aside_of(sides, f);
       lin *buffer = early.data() + early_at[static_cast<size_t>(f * parts + k)];
-      lin *const checkpoint = checkpoints_of(sides, f);
       lin j = cut[f].kept_before[static_cast<size_t>(k)];
       lin d = from - j;
       for (lin i = from; i < to; ++i) {
-        if (i % rank_step == 0)
-          checkpoint[i / rank_step] = j;
         if (!side_marks[f] || side_marks[f][i] == mark_keep) {
           if (j < from)
             *buffer++ = classes[i];
@@ -464,11 +442,13 @@ void discard_lines_in_parts(input_file sides[2], int parts, bool in_place)
   parts = std::max(parts, 1);
 
   // One block holds first the class counts, then (the counts read) the
-  // kept vectors: in place kept_to_real, the set-aside classes and the
-  // rank checkpoints, else two entries a line.  A large block is
-  // mapped fresh, so that only the pages written are ever taken, and the
-  // counts' pages are not given back only to be taken again.
-  const size_t entries = in_place ? in_place_entries(P, Q) : 2 * static_cast<size_t>(P + Q) + 1;
+  // kept vectors: in place kept_to_real and the set-aside classes, at
+  // most P + Q + 1 entries, cut to their size once known, else two
+  // entries a line.  A large block is mapped fresh, so that only the pages
+  // written are ever taken, and the counts' pages are not given back only
+  // to be taken again.
+  const size_t entries =
+      in_place ? static_cast<size_t>(P + Q) + 1 : 2 * static_cast<size_t>(P + Q) + 1;
   lin *block;
   char *marks = nullptr;
   side_parts cut[2];
@@ -588,16 +568,34 @@ void release_kept_lines(input_file sides[2])
   free(take_kept_lines(sides));
 }
 
-class_reader line_class_reader(input_file sides[2], int f)
+class_reader line_class_reader(input_file sides[2], int f, std::vector<lin> *checkpoints, int parts)
 {
   class_reader reader;
-  reader.classes = sides[f].line_classes;
-  if (sides[f].kept_to_real && sides[f].kept_classes == sides[f].line_classes) {
-    reader.to_real = sides[f].kept_to_real;
-    reader.kept = sides[f].kept_count;
-    reader.aside = aside_of(sides, f);
-    reader.wide_aside = aside_width(sides[0].class_limit) == sizeof(lin);
-    reader.checkpoint = checkpoints_of(sides, f);
-  }
+  const input_file &side = sides[f];
+  reader.classes = side.line_classes;
+  if (!side.kept_to_real || side.kept_classes != side.line_classes)
+    return reader;
+  reader.to_real = side.kept_to_real;
+  reader.kept = side.kept_count;
+  reader.aside = aside_of(sides, f);
+  reader.wide_aside = aside_width(sides[0].class_limit) == sizeof(lin);
+  // The checkpoints, from kept_to_real: each part walks the kept lines
+  // from the first one at or after its first checkpoint's line.
+  const lin blocks = side.compared_line_count / rank_step + 1;
+  checkpoints->resize(static_cast<size_t>(blocks));
+  if (parts <= 0)
+    parts = parts_for(side.kept_count, thread_min_bytes(1) == 0);
+  run_on_threads(parts, [&](int k) {
+    const lin *const to_real = side.kept_to_real;
+    lin b = part_start(blocks, parts, k);
+    const lin end = part_start(blocks, parts, k + 1);
+    lin r = std::lower_bound(to_real, to_real + side.kept_count, b * rank_step) - to_real;
+    for (; b < end; ++b) {
+      while (r < side.kept_count && to_real[r] < b * rank_step)
+        ++r;
+      (*checkpoints)[static_cast<size_t>(b)] = r;
+    }
+  });
+  reader.checkpoint = checkpoints->data();
   return reader;
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "kelvo.h"
 
@@ -132,8 +133,12 @@ struct class_reader {
   }
 };
 
-// A reader of side f's classes as they stand.
-class_reader line_class_reader(input_file sides[2], int f);
+// A reader of side f's classes as they stand; compacted, its checkpoints
+// (8 bytes every rank_step lines, made on parts threads, 0: as many as
+// the side is worth) are kept in *checkpoints, which must outlive it.
+// Made after the search, they add nothing to the search's peak.
+class_reader line_class_reader(input_file sides[2], int f, std::vector<lin> *checkpoints,
+                               int parts = 0);
 
 // Slides the runs of changes; reads the classes through
 // line_class_reader, so that it may run before the classes are restored.

@@ -16,6 +16,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "engine/engine.h"
 
@@ -127,7 +128,8 @@ void shift_side(input_file &side, const input_file &other_side, class_reader at_
 void shift_boundaries(input_file sides[2])
 {
   for (int f = 0; f < 2; ++f) {
-    const class_reader reader = line_class_reader(sides, f);
+    std::vector<lin> checkpoints;
+    const class_reader reader = line_class_reader(sides, f, &checkpoints);
     shift_side(sides[f], sides[1 - f], reader, reader);
   }
 }

@@ -206,7 +206,8 @@ namespace
 
 // While the kept classes are compacted in place, the class reader gives
 // every line's class, in any order of asking: far jumps either way, steps
-// of one up and down, the same line twice.
+// of one up and down, the same line twice; its checkpoints made on one
+// thread or several.
 TEST(engine_discard_parts, compacted_classes_read_back)
 {
   engine_settings settings(false, false);
@@ -226,7 +227,8 @@ TEST(engine_discard_parts, compacted_classes_read_back)
       const lin n = p.sides[f].compared_line_count;
       if (n == 0)
         continue;
-      class_reader reader = line_class_reader(p.sides, f);
+      std::vector<lin> checkpoints;
+      class_reader reader = line_class_reader(p.sides, f, &checkpoints, 1 + (round + f) % 4);
       lin x = 0;
       for (int ask = 0; ask < 4000; ++ask) {
         const unsigned how = rng() % 4;
