@@ -579,20 +579,31 @@ class_reader line_class_reader(input_file sides[2], int f, std::vector<lin> *che
   reader.kept = side.kept_count;
   reader.aside = aside_of(sides, f);
   reader.wide_aside = aside_width(sides[0].class_limit) == sizeof(lin);
-  // The checkpoints, from kept_to_real: each part walks the kept lines
-  // from the first one at or after its first checkpoint's line.
+  // The checkpoints, from kept_to_real.  Each part searches for its first
+  // one; every next one lies at most rank_step entries further, most
+  // often exactly that far: when no line of the stretch was set aside,
+  // which its last entry shows.
   const lin blocks = side.compared_line_count / rank_step + 1;
   checkpoints->resize(static_cast<size_t>(blocks));
+  // A light pass (a line of kept_to_real in eight read): threads pay for
+  // their start only on very large sides.
+  constexpr lin index_lines_per_part = lin{1} << 23;
   if (parts <= 0)
-    parts = parts_for(side.kept_count, thread_min_bytes(1) == 0);
+    parts = static_cast<int>(
+        std::clamp<lin>(side.kept_count / index_lines_per_part, 1, thread_budget(12)));
   run_on_threads(parts, [&](int k) {
     const lin *const to_real = side.kept_to_real;
     lin b = part_start(blocks, parts, k);
     const lin end = part_start(blocks, parts, k + 1);
-    lin r = std::lower_bound(to_real, to_real + side.kept_count, b * rank_step) - to_real;
+    const lin kept = side.kept_count;
+    lin r = std::lower_bound(to_real, to_real + kept, b * rank_step) - to_real;
     for (; b < end; ++b) {
-      while (r < side.kept_count && to_real[r] < b * rank_step)
-        ++r;
+      const lin line = b * rank_step;
+      const lin guess = r + rank_step;
+      if (guess <= kept && to_real[guess - 1] < line)
+        r = guess;
+      else
+        r = std::lower_bound(to_real + r, to_real + std::min(guess, kept), line) - to_real;
       (*checkpoints)[static_cast<size_t>(b)] = r;
     }
   });
