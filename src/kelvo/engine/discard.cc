@@ -8,13 +8,14 @@
 // For a pair of a few million lines or more the kept classes are
 // line_classes compacted in place (no copy of 8 bytes a line while the
 // search runs): the classes of the lines set aside wait behind both sides'
-// kept_to_real entries (32-bit when the classes allow), and
-// restore_line_classes puts every class back where it was before the
-// boundaries are shifted.  Smaller pairs get both kept vectors as a copy,
-// one allocation of 2 x (P + Q) entries.  Either way restore_line_classes
-// releases them.  Linear in the line counts; the thresholds grow with the
-// square root of the input, so short inputs are barely affected.  With
-// minimal every line is kept.
+// kept_to_real entries (32-bit when the classes allow).  The boundary
+// shifting reads every line's class from there through a class_reader
+// (line_class_reader), and release_kept_lines then frees the kept
+// vectors; restore_line_classes instead puts every class back where it
+// was.  Smaller pairs get both kept vectors as a copy, one allocation of
+// 2 x (P + Q) entries, which either routine releases.  Linear in the line
+// counts; the thresholds grow with the square root of the input, so short
+// inputs are barely affected.  With minimal every line is kept.
 //
 // Large pairs are done on several threads in three passes over parts of
 // the lines: the counts (atomic increments, with a small cache per thread
