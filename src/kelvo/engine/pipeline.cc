@@ -222,19 +222,22 @@ int compare_lines(file_pair *pair)
   void *kept = nullptr;
   mark_changes(sides, &kept);
   // The listings need the lines and the marks only: the classes and the
-  // kept vectors are given back while they are made.
+  // kept vectors are given back while the change list is built.
   const lin lines = sides[0].compared_line_count + sides[1].compared_line_count;
   background_free spent(kept, sides[0].line_classes, sides[1].line_classes,
                         lines >= background_free_min_lines || thread_min_bytes(1) == 0);
   for (int f = 0; f < 2; ++f)
     sides[f].line_classes = files[f].line_classes = nullptr;
   // Unparking takes the line tables' pages again: a parked pair's classes
-  // are given back first, so that the peak stays where it was.
+  // are given back before it.
   if (any_parked)
     spent.wait();
   unpark_line_starts(sides, &parked);
 
   edit_run *script = output_style == style_ed ? build_reverse_script(sides) : build_script(sides);
+  // The listing reads the lines again, mapping the input's pages anew:
+  // the classes are given back first, so that the peak stays where it was.
+  spent.wait();
   int changes = count_changes(script);
 
   if (brief) {
