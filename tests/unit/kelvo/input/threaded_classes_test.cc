@@ -11,7 +11,13 @@ namespace input_test
 namespace
 {
 
-using ThreadedClassesTest = InputTest;
+struct ThreadedClassesTest : InputTest {
+  // Classes the pair on the one-thread loop and through class_lines_in_parts
+  // (the one-thread loop when that declines) and expects the same tables
+  // and classes on both sides; true when the threads took the pair.
+  bool expect_as_one_thread(const std::string &a, const std::string &b, int threads,
+                            size_t least_bytes);
+};
 
 struct side_tables {
   std::vector<lin> starts; // offsets from line_starts_origin to known_line_count
@@ -70,6 +76,29 @@ std::string edited(seeded_draws &draw, const std::string &base, uint64_t vocabul
   return out;
 }
 
+bool ThreadedClassesTest::expect_as_one_thread(const std::string &a, const std::string &b,
+                                               int threads, size_t least_bytes)
+{
+  input_file *one[2] = {regular(a), regular(b)};
+  EXPECT_FALSE(read_pair(one[0], one[1]));
+  input_file *parts[2] = {regular(a), regular(b)};
+  input_file sides[2] = {*parts[0], *parts[1]};
+  EXPECT_FALSE(sip(&sides[0], text));
+  EXPECT_FALSE(sip(&sides[1], text));
+  find_identical_ends(sides);
+  const bool threaded = class_lines_in_parts(sides, threads, least_bytes);
+  if (!threaded)
+    build_line_classes(sides); // an empty middle: nothing for threads
+  *parts[0] = sides[0];
+  *parts[1] = sides[1];
+  for (int f = 0; f < 2; f++) {
+    SCOPED_TRACE(f == 0 ? "side 0" : "side 1");
+    EXPECT_TRUE(tables_of(*one[f]) == tables_of(*parts[f]));
+    EXPECT_EQ(classes(*one[f]), classes(*parts[f]));
+  }
+  return threaded;
+}
+
 TEST_F(ThreadedClassesTest, SameTablesAsOneThread)
 {
   seeded_draws draw{20261221};
@@ -87,27 +116,8 @@ TEST_F(ThreadedClassesTest, SameTablesAsOneThread)
     const int threads = 2 + static_cast<int>(draw(7));
     SCOPED_TRACE(::testing::Message() << "round " << round << ", " << threads << " threads");
 
-    input_file *one[2] = {regular(a), regular(b)};
-    ASSERT_FALSE(read_pair(one[0], one[1]));
-
-    input_file *parts[2] = {regular(a), regular(b)};
-    input_file sides[2] = {*parts[0], *parts[1]};
-    ASSERT_FALSE(sip(&sides[0], false));
-    ASSERT_FALSE(sip(&sides[1], false));
-    find_identical_ends(sides);
     // A least size of 0 also numbers the classes on the threads.
-    const bool threaded = class_lines_in_parts(sides, threads, round % 2);
-    if (!threaded)
-      build_line_classes(sides); // an empty middle: nothing for threads
-    threaded_runs += threaded;
-    *parts[0] = sides[0];
-    *parts[1] = sides[1];
-
-    for (int f = 0; f < 2; f++) {
-      SCOPED_TRACE(f == 0 ? "side 0" : "side 1");
-      EXPECT_TRUE(tables_of(*one[f]) == tables_of(*parts[f]));
-      EXPECT_EQ(classes(*one[f]), classes(*parts[f]));
-    }
+    threaded_runs += expect_as_one_thread(a, b, threads, round % 2);
   }
   EXPECT_GT(threaded_runs, 80);
 }
@@ -168,21 +178,7 @@ TEST_F(ThreadedClassesTest, CopiesAndFollowedLinesKeepTheirClasses)
     output_style = round % 5 == 0 ? style_ed : style_normal;
     SCOPED_TRACE(::testing::Message() << "round " << round);
 
-    input_file *one[2] = {regular(a), regular(b)};
-    ASSERT_FALSE(read_pair(one[0], one[1]));
-    input_file *parts[2] = {regular(a), regular(b)};
-    input_file sides[2] = {*parts[0], *parts[1]};
-    ASSERT_FALSE(sip(&sides[0], true));
-    ASSERT_FALSE(sip(&sides[1], true));
-    find_identical_ends(sides);
-    if (!class_lines_in_parts(sides, 2 + static_cast<int>(draw(5)), round % 2 ? 0 : 4096))
-      build_line_classes(sides);
-    *parts[0] = sides[0];
-    *parts[1] = sides[1];
-    for (int f = 0; f < 2; f++) {
-      EXPECT_TRUE(tables_of(*one[f]) == tables_of(*parts[f])) << "side " << f;
-      EXPECT_EQ(classes(*one[f]), classes(*parts[f])) << "side " << f;
-    }
+    expect_as_one_thread(a, b, 2 + static_cast<int>(draw(5)), round % 2 ? 0 : 4096);
   }
 }
 
@@ -197,19 +193,7 @@ TEST_F(ThreadedClassesTest, IncompleteLastLines)
     for (const auto &c : cases) {
       SCOPED_TRACE(c[0] + " | " + c[1]);
       output_style = style;
-      input_file *one[2] = {regular(c[0]), regular(c[1])};
-      ASSERT_FALSE(read_pair(one[0], one[1]));
-      input_file *parts[2] = {regular(c[0]), regular(c[1])};
-      input_file sides[2] = {*parts[0], *parts[1]};
-      sip(&sides[0], false);
-      sip(&sides[1], false);
-      find_identical_ends(sides);
-      if (!class_lines_in_parts(sides, 3, 0))
-        build_line_classes(sides);
-      *parts[0] = sides[0];
-      *parts[1] = sides[1];
-      for (int f = 0; f < 2; f++)
-        EXPECT_TRUE(tables_of(*one[f]) == tables_of(*parts[f])) << "side " << f;
+      expect_as_one_thread(c[0], c[1], 3, 0);
     }
   }
 }
