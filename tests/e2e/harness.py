@@ -15,6 +15,7 @@ import locale
 import os
 import pty
 import pwd
+import select
 import stat
 import subprocess
 import tempfile
@@ -248,19 +249,33 @@ def run_on_terminal(ctx, program, args, stdin=None, env=None):
                             cwd=ctx.workdir, env=ctx.env(env),
                             stdin=subprocess.DEVNULL if stdin is None else subprocess.PIPE,
                             stdout=slave, stderr=subprocess.PIPE)
-    os.close(slave)
     if stdin is not None:
         proc.stdin.write(stdin)
         proc.stdin.close()
+    # The terminal stays open here until the program and its children have
+    # ended: a terminal closed by its last writer can lose the bytes still
+    # on their way to the reading side.  The program's end is seen as its
+    # standard error closing; what it wrote is read as it comes, so that a
+    # full terminal never stops it.
     received = b""
-    while True:
-        try:
-            chunk = os.read(master, 4096)
-        except OSError:  # the terminal is gone once the program has ended
-            break
+    err = b""
+    streams = [master, proc.stderr.fileno()]
+    while proc.stderr.fileno() in streams:
+        ready, _, _ = select.select(streams, [], [])
+        for fd in ready:
+            chunk = os.read(fd, 4096)
+            if fd == master:
+                received += chunk
+            elif chunk:
+                err += chunk
+            else:
+                streams.remove(fd)
+    status = proc.wait()
+    while select.select([master], [], [], 0.2)[0]:
+        chunk = os.read(master, 4096)
         if not chunk:
             break
         received += chunk
+    os.close(slave)
     os.close(master)
-    proc.stderr.read()
-    return proc.wait(), received
+    return status, received
