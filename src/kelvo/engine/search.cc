@@ -20,6 +20,7 @@
 // or, when the context carries them, on one-byte codes eight at a time,
 // each pair of equal digests confirmed on the class numbers: the snakes
 // and so every reach value are the same either way.
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -434,15 +435,16 @@ private:
 };
 
 // The halves of a box searched on other threads: each with reach tables
-// of its own, for the diagonals of its box only; joined when the box's
-// search ends.
+// of its own, for the diagonals of its box only.  Those that have ended
+// are joined as new ones start (a search that keeps giving up starts one
+// for almost every split), the rest when the box's search ends.
 class half_threads
 {
 public:
   ~half_threads()
   {
-    for (std::thread &t : threads)
-      t.join();
+    for (running &r : threads)
+      r.thread.join();
   }
 
   // Searches the box on another thread when one is spare; false when the
@@ -450,11 +452,14 @@ public:
   bool start(lin lo0, lin hi0, lin lo1, lin hi1, bool minimal_wanted,
              const search_context &context)
   {
+    join_ended();
     if (borrow_search_threads(1) != 1)
       return false;
     search_started();
     try {
-      threads.emplace_back([=] {
+      auto ended = std::make_unique<std::atomic<bool>>(false);
+      std::atomic<bool> *flag = ended.get();
+      std::thread thread([=] {
         const size_t n = static_cast<size_t>((hi0 - lo0) + (hi1 - lo1) + 3);
         // Left unset: a search writes every entry before it reads it.
         std::unique_ptr<lin[]> f = std::make_unique_for_overwrite<lin[]>(n);
@@ -466,7 +471,13 @@ public:
         compareseq(lo0, hi0, lo1, hi1, minimal_wanted, &own);
         search_ended();
         return_search_threads(1);
+        flag->store(true, std::memory_order_release);
       });
+      try {
+        threads.push_back(running{std::move(thread), std::move(ended)});
+      } catch (...) {
+        thread.join();
+      }
     } catch (...) {
       search_ended();
       return_search_threads(1);
@@ -476,7 +487,22 @@ public:
   }
 
 private:
-  std::vector<std::thread> threads;
+  struct running {
+    std::thread thread;
+    std::unique_ptr<std::atomic<bool>> ended;
+  };
+
+  void join_ended()
+  {
+    std::erase_if(threads, [](running &r) {
+      if (!r.ended->load(std::memory_order_acquire))
+        return false;
+      r.thread.join();
+      return true;
+    });
+  }
+
+  std::vector<running> threads;
 };
 
 } // namespace
@@ -676,13 +702,20 @@ bool compareseq(lin lo0, lin hi0, lin lo1, lin hi1, bool minimal_wanted, search_
     diag(lo0, hi0, lo1, hi1, minimal_wanted, &answer, context);
     const lin low_size = (answer.old_cut - lo0) + (answer.new_cut - lo1);
     const lin high_size = (hi0 - answer.old_cut) + (hi1 - answer.new_cut);
-    // The smaller half on another thread when both are large, else
-    // recursively; the larger one goes on here.  The halves mark disjoint
-    // lines, so the order of their searches changes nothing.
-    const bool both_large = static_cast<size_t>(low_size < high_size ? low_size : high_size) >=
-                            search_half_min_elements();
+    // The smaller half on another thread when both are large, or when it
+    // is the half to be searched minimally after this search gave up (one
+    // half minimal, the other not), whose lines are dense with changes;
+    // else recursively.  The larger one goes on here.  The halves mark
+    // disjoint lines, so the order of their searches changes nothing.
+    const size_t smaller = static_cast<size_t>(low_size < high_size ? low_size : high_size);
+    const bool gave_up = answer.low_half_minimal != answer.high_half_minimal;
+    const bool smaller_minimal =
+        low_size <= high_size ? answer.low_half_minimal : answer.high_half_minimal;
+    const bool worth_a_thread =
+        smaller >= search_half_min_elements() ||
+        (gave_up && smaller_minimal && smaller >= search_dense_half_min_elements());
     if (low_size <= high_size) {
-      if (!both_large ||
+      if (!worth_a_thread ||
           !halves.start(lo0, answer.old_cut, lo1, answer.new_cut, answer.low_half_minimal,
                         *context))
         compareseq(lo0, answer.old_cut, lo1, answer.new_cut, answer.low_half_minimal, context);
@@ -690,7 +723,7 @@ bool compareseq(lin lo0, lin hi0, lin lo1, lin hi1, bool minimal_wanted, search_
       lo1 = answer.new_cut;
       minimal_wanted = answer.high_half_minimal;
     } else {
-      if (!both_large || !halves.start(answer.old_cut, hi0, answer.new_cut, hi1,
+      if (!worth_a_thread || !halves.start(answer.old_cut, hi0, answer.new_cut, hi1,
                                        answer.high_half_minimal, *context))
         compareseq(answer.old_cut, hi0, answer.new_cut, hi1, answer.high_half_minimal, context);
       hi0 = answer.old_cut;

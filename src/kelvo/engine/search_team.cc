@@ -117,6 +117,11 @@ size_t search_half_min_elements()
   return eager() ? 1 : 8192;
 }
 
+size_t search_dense_half_min_elements()
+{
+  return eager() ? 1 : 512;
+}
+
 // A round is numbered; its chunks are handed out by tickets that carry the
 // round number in their high half, so that a helper late from an earlier
 // round can never take a chunk of the next one twice.  The chunks of a

@@ -25,10 +25,14 @@ int team_share();
 // budget and its size threshold give; only while no search runs (tests).
 void set_search_threads(int total, bool small_work);
 
-// The least work worth threads: a round of this many diagonals, and a
-// half of this many elements (both 1 under the test setting).
+// The least work worth threads: a round of this many diagonals, a half
+// of this many elements, and a half of this many elements that is to be
+// searched minimally because the search around it gave up (its lines are
+// dense with changes, so a small one is still costly); all 1 under the
+// test setting.
 size_t search_team_min_diagonals();
 size_t search_half_min_elements();
+size_t search_dense_half_min_elements();
 
 // Helper threads that wait, spinning, for the rounds of one middle search.
 class search_team

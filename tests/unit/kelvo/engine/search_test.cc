@@ -340,6 +340,30 @@ TEST(engine_search, fast_paths_change_nothing)
   }
 }
 
+// A pair of the same lines in another order, large enough for a cost
+// limit of 512: every middle search gives up, and at the usual thresholds
+// the minimal half it leaves is searched on a thread of its own, split
+// after split.  The marks are those of one thread.
+TEST(engine_search, dense_halves_on_threads_change_nothing)
+{
+  std::mt19937 rng(5);
+  std::vector<lin> a(40000);
+  std::iota(a.begin(), a.end(), 0);
+  std::vector<lin> b = a;
+  std::shuffle(b.begin(), b.end(), rng);
+  ASSERT_EQ(search_cost_limit(lin(a.size() + b.size() + 3)), 512);
+
+  set_search_threads(1, false);
+  engine_pair plain(a, b);
+  run_search(plain, false, false);
+  set_search_threads(4, false);
+  engine_pair threaded(a, b);
+  run_search(threaded, false, false);
+  set_search_threads(1, false);
+  EXPECT_EQ(threaded.marks(0), plain.marks(0));
+  EXPECT_EQ(threaded.marks(1), plain.marks(1));
+}
+
 // Few classes get exact codes; more get digests, still equal wherever the
 // classes are equal.
 TEST(engine_search, byte_codes_exact_only_for_few_classes)
