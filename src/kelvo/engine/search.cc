@@ -13,8 +13,9 @@
 // so the stack depth stays logarithmic whatever the split points.  On
 // large inputs with threads to spare, the forward and backward rounds of
 // a wide cost step run together in chunks of diagonals on a team of
-// threads, and the smaller half of a large box on a thread of its own
-// with its own reach tables; either way every reach value, split point
+// threads, and the smaller half of a large box (or, from 512 elements,
+// the minimal half that a middle search that gave up leaves) on a thread
+// of its own with its own reach tables; either way every reach value, split point
 // and mark is the one of the single-threaded search.  On one thread the
 // search allocates nothing.  Snakes are followed on the class numbers,
 // or, when the context carries them, on one-byte codes eight at a time,
