@@ -1,15 +1,14 @@
-// The side-by-side listing (-y): both files in two columns, one row per
-// line, with a gutter mark telling whether the row is common (blank),
-// changed ("|", or "/" and "\" when only one side ends with a newline),
-// deleted ("<"), added (">"), or shown from one side only ("(" and ")").
-// People read it; merjo reads its merge-assist form (--merjo-merge-assist),
-// where each block of rows is preceded by "i OLD,NEW" (common) or
-// "c OLD,NEW" (changed) so that rows can be skipped by count.
+// The rows of the side-by-side listing (-y): both files in two columns,
+// one row per line, with a gutter mark telling whether the row is common
+// (blank), changed ("|", or "/" and "\" when only one side ends with a
+// newline), deleted ("<"), added (">"), or shown from one side only ("("
+// and ")").  People read it; merjo reads its merge-assist form.  The walk
+// over the hunks that chooses the rows is in side_listing.cc.
 //
-// Invariants: the blocks cover both files in order; no column ever
-// spills into the gutter, because a character is written only when it
-// ends within its column; without -t the right column starts on a tab
-// stop and the gaps are filled with tabs, so rows stay short.
+// Invariants: no column ever spills into the gutter, because a character
+// is written only when it ends within its column; without -t the right
+// column starts on a tab stop and the gaps are filled with tabs, so rows
+// stay short.
 //
 // Cost: one pass over each line.  Runs of plain printable ASCII are found
 // sixteen bytes at a time and written with one block write per run; only
@@ -44,25 +43,18 @@ using side_text::add_columns;
 using side_text::all_plain;
 using side_text::plain_bytes;
 
-namespace
-{
+bool row_unterminated;
 
-// First old and new line indexes not yet shown.
-lin next0;
-lin next1;
-// The last row shown lacked its newline.  A row lacks it only when its
-// lines are the last of their files and lack one; but under the ignore
-// options such a line can be shown while the other file goes on, so the
-// newline is written after all when anything follows the row.
-static bool row_unterminated;
-
-static void end_unterminated_row()
+void end_unterminated_row()
 {
   if (row_unterminated) {
     putc_unlocked('\n', outfile);
     row_unterminated = false;
   }
 }
+
+namespace
+{
 
 // The end of the run of plain bytes that starts at p: sixteen bytes at a
 // time where the vector unit allows, then a word, then byte by byte.  With
@@ -366,10 +358,6 @@ static bool print_plain_common_row(FILE *out, const char *const *left, const cha
   return true;
 }
 
-// Common rows of at least this many bytes (of the old file) are worth
-// threads: below it, starting them costs more than they save.
-constexpr size_t common_rows_thread_bytes = size_t(1) << 20;
-
 // The colours of a row's columns by its mark.
 static color_key column_key(char mark, int side)
 {
@@ -437,10 +425,7 @@ void print_1merjo_line(const char *const *left, char mark, const char *const *ri
   print_row(outfile, left, mark, right);
 }
 
-// The rows of common lines, left[k] and right[k] for k below count, on
-// out: with blocks, plain rows a block at a time, any other row one by
-// one.  Returns whether the last row lacks its newline.
-static bool render_common_rows(FILE *out, const char *const *left, const char *const *right,
+bool render_common_rows(FILE *out, const char *const *left, const char *const *right,
                                lin count, const row_gap *gaps, bool blocks)
 {
   bool unterminated = false;
@@ -479,7 +464,7 @@ static void render_common_rows_on_threads(const char *const *left, const char *c
   lin most_rows = std::clamp<lin>((lin(1) << 21) / row_max, 1, lin(1) << 15);
   lin part_rows = std::clamp<lin>((count + threads - 1) / threads, 1, most_rows);
   threads = int(std::min<lin>(threads, (count + part_rows - 1) / part_rows));
-  std::vector<part> parts(static_cast<size_t>(threads));
+  std::vector<part> parts(static_cast<size_t>(threads < 2 ? 0 : threads));
   for (part &p : parts) {
     p = part{nullptr, nullptr, 0, false, false};
     p.stream = open_memstream(&p.text, &p.size);
@@ -527,84 +512,10 @@ void print_common_rows(const char *const *left, const char *const *right, lin co
   }
 }
 
-// One row of the listing, ending the previous row first if it still
-// lacks its newline.
-static void show_row(const char *const *left, char mark, const char *const *right)
+void show_row(const char *const *left, char mark, const char *const *right)
 {
   end_unterminated_row();
   print_1merjo_line(left, mark, right);
   row_unterminated =
       !(left && ends_with_newline(0, left)) && !(right && ends_with_newline(1, right));
-}
-
-void print_merjo_common_lines(lin limit0, lin limit1)
-{
-  lin i0 = next0, i1 = next1;
-  if (!suppress_common_lines && (i0 != limit0 || i1 != limit1)) {
-    const char *const *old_lines = files[0].line_starts;
-    const char *const *new_lines = files[1].line_starts;
-    if (merjo_merge_assist) {
-      end_unterminated_row();
-      fprintf(outfile, "i%ld,%ld\n", long(limit0 - i0), long(limit1 - i1));
-    }
-    if (!left_column) {
-      // A long run without colour is rendered on threads.
-      lin pairs = std::min(limit0 - i0, limit1 - i1);
-      int threads = 1;
-      if (!color_output && 1 < pairs) {
-        size_t bytes = size_t(old_lines[i0 + pairs] - old_lines[i0]);
-        size_t least = std::max<size_t>(thread_min_bytes(common_rows_thread_bytes), 1);
-        threads = thread_budget(int(std::min<size_t>(bytes / least + 1, 8)));
-      }
-      print_common_rows(&old_lines[i0], &new_lines[i1], pairs, threads);
-      i0 += pairs;
-      i1 += pairs;
-      for (; i1 != limit1; i1++)
-        show_row(nullptr, ')', &new_lines[i1]);
-    }
-    for (; i0 != limit0; i0++)
-      show_row(&old_lines[i0], '(', nullptr);
-  }
-  next0 = limit0;
-  next1 = limit1;
-}
-
-void print_merjo_hunk(edit_run *hunk)
-{
-  lin first0, last0, first1, last1;
-  int changes = analyze_hunk(hunk, &first0, &last0, &first1, &last1);
-  if (changes == unchanged_class)
-    return;
-
-  print_merjo_common_lines(first0, first1);
-  if (merjo_merge_assist) {
-    end_unterminated_row();
-    fprintf(outfile, "c%ld,%ld\n", long(last0 - first0 + 1), long(last1 - first1 + 1));
-  }
-
-  const char *const *old_lines = files[0].line_starts;
-  const char *const *new_lines = files[1].line_starts;
-  if (changes == changed_class) {
-    for (; first0 <= last0 && first1 <= last1; first0++, first1++)
-      show_row(&old_lines[first0], '|', &new_lines[first1]);
-    changes = (first0 <= last0 ? old_class : 0) | (first1 <= last1 ? new_class : 0);
-  }
-  if (changes & new_class)
-    for (; first1 <= last1; first1++)
-      show_row(nullptr, '>', &new_lines[first1]);
-  if (changes & old_class)
-    for (; first0 <= last0; first0++)
-      show_row(&old_lines[first0], '<', nullptr);
-  next0 = last0 + 1;
-  next1 = last1 + 1;
-}
-
-void print_merjo_script(edit_run *script)
-{
-  begin_output();
-  row_unterminated = false;
-  next0 = -files[0].prefix_line_count;
-  next1 = -files[1].prefix_line_count;
-  print_script(script, find_change, print_merjo_hunk);
-  print_merjo_common_lines(files[0].known_line_count, files[1].known_line_count);
 }

@@ -1,9 +1,10 @@
 """kelvo's parallel paths against its single-threaded path, byte for byte:
 directory walks by several workers (standard output, standard error, both
 on one descriptor, exit status) on generated trees with every kind of
-entry, and the threaded search on generated pairs.  The parallel runs
-force threads on the smallest inputs; each comparison also runs once on a
-corrupted result to prove that it can fail."""
+entry, and the threaded search and side-by-side rendering on generated
+pairs.  The parallel runs force threads on the smallest inputs; each
+comparison also runs once on a corrupted result to prove that it can
+fail."""
 import os
 import random
 import re
@@ -149,7 +150,8 @@ def _pairs(ctx, corrupt=False):
             new.append(line)
         ctx.write("old", "".join(old))
         ctx.write("new", "".join(new))
-        for options in (["-d"], [], ["-H"], ["-d", "-u"], ["-e"]):
+        for options in (["-d"], [], ["-H"], ["-d", "-u"], ["-e"], ["-y"],
+                        ["-y", "-W", "31", "-t", "--merjo-merge-assist"]):
             _same(ctx, ["kelvo"] + options + ["old", "new"], corrupt)
             if corrupt:
                 return
