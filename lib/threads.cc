@@ -1,11 +1,16 @@
-// Thread budget from the affinity mask or TESSARY_THREADS, and the
-// fork-join runner.  Threads are started per job and joined before it
-// returns: the jobs here take milliseconds or more, against some tens of
-// microseconds to start a thread, and nothing outlives its job.
+// Thread budget from the affinity mask or TESSARY_THREADS, the fork-join
+// runner and the crew.  The runner starts threads per job and joins them
+// before it returns: most jobs here take milliseconds or more, against
+// some tens of microseconds to start a thread.  A crew keeps its threads,
+// waiting on a condition variable between jobs, for a series of jobs of
+// a fraction of a millisecond each; it joins them when it ends.
 #include "threads.h"
 
 #include <cerrno>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <pthread.h>
 #include <sched.h>
 #include <vector>
@@ -88,4 +93,97 @@ void run_on_threads(int count, const std::function<void(int)> &work)
   for (int i = 1; i < count; i++)
     if (started[i])
       pthread_join(ids[i], nullptr);
+}
+
+struct thread_crew::state {
+  std::mutex lock;
+  std::condition_variable go;   // a new job, or the end
+  std::condition_variable done; // the last helper finished its part
+  const std::function<void(int)> *work = nullptr;
+  uint64_t job = 0;
+  int busy = 0;
+  bool quit = false;
+  int count = 1;
+  std::vector<pthread_t> ids; // helper i runs part i + 1
+};
+
+namespace
+{
+
+struct crew_member {
+  thread_crew::state *s;
+  int part;
+};
+
+} // namespace
+
+// Declared here, where the state is complete.
+static void *crew_loop(void *arg);
+
+thread_crew::thread_crew(int count) : s(new state)
+{
+  s->count = count > 1 ? count : 1;
+  s->ids.reserve(static_cast<size_t>(s->count - 1));
+  for (int i = 1; i < s->count; i++) {
+    pthread_t id;
+    auto *member = new crew_member{s, i};
+    if (pthread_create(&id, nullptr, crew_loop, member) != 0) {
+      delete member;
+      break;
+    }
+    s->ids.push_back(id);
+  }
+}
+
+thread_crew::~thread_crew()
+{
+  {
+    std::lock_guard<std::mutex> hold(s->lock);
+    s->quit = true;
+  }
+  s->go.notify_all();
+  for (pthread_t id : s->ids)
+    pthread_join(id, nullptr);
+  delete s;
+}
+
+void thread_crew::run(const std::function<void(int)> &work)
+{
+  const int helpers = static_cast<int>(s->ids.size());
+  {
+    std::lock_guard<std::mutex> hold(s->lock);
+    s->work = &work;
+    s->busy = helpers;
+    s->job++;
+  }
+  if (helpers)
+    s->go.notify_all();
+  work(0);
+  // Parts whose thread could not start run here, after the others.
+  for (int i = helpers + 1; i < s->count; i++)
+    work(i);
+  std::unique_lock<std::mutex> hold(s->lock);
+  s->done.wait(hold, [&] { return s->busy == 0; });
+  s->work = nullptr;
+}
+
+static void *crew_loop(void *arg)
+{
+  crew_member member = *static_cast<crew_member *>(arg);
+  delete static_cast<crew_member *>(arg);
+  thread_crew::state *s = member.s;
+  uint64_t seen = 0;
+  std::unique_lock<std::mutex> hold(s->lock);
+  for (;;) {
+    s->go.wait(hold, [&] { return s->quit || s->job != seen; });
+    if (s->quit)
+      return nullptr;
+    seen = s->job;
+    const std::function<void(int)> *work = s->work;
+    hold.unlock();
+    (*work)(member.part);
+    hold.lock();
+    if (--s->busy == 0)
+      s->done.notify_one();
+  }
 }

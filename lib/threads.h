@@ -25,3 +25,23 @@ size_t thread_min_bytes(size_t default_min);
 // throw.  A part whose thread cannot be started runs on the calling thread
 // after work(0), so the parts must not wait for each other.
 void run_on_threads(int count, const std::function<void(int)> &work);
+
+// A crew of threads kept for a series of short jobs of the same width,
+// where starting threads for each would cost about as much as the job:
+// run(work) does what run_on_threads(count, work) does, on the same
+// threads every time.  Owned and run by one thread.
+class thread_crew
+{
+public:
+  explicit thread_crew(int count);
+  ~thread_crew();
+  thread_crew(const thread_crew &) = delete;
+  thread_crew &operator=(const thread_crew &) = delete;
+  void run(const std::function<void(int)> &work);
+
+  // What the crew's threads share (threads.cc).
+  struct state;
+
+private:
+  state *s;
+};

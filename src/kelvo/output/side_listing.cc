@@ -13,6 +13,7 @@
 // the batch is then shown in order on this thread.  The bytes are those
 // of the hunk-by-hunk walk, which every other listing takes.
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -151,12 +152,14 @@ static void gather_merjo_hunk(edit_run *hunk)
 
 // The listing of the gathered hunks in batches: the common rows before
 // each hunk of a batch (and after the last hunk) are rendered on threads
-// into memory, each thread a stretch of neighbouring hunks, then every
-// hunk of the batch is shown in order with its common rows from memory.
-// A run of common rows longer than a thread's share is left to
-// print_common_rows, which renders it on threads by itself.  The bytes are
-// those of the hunk-by-hunk listing.  Colour is off, both columns are
-// shown and common lines are not suppressed.
+// into memory, the threads taking stretches of neighbouring hunks in
+// order, then every hunk of the batch is shown in order with its common
+// rows from memory, by this thread while the others render the next
+// batch.  A run of common rows longer than a thread's share is left to
+// print_common_rows, which renders it on threads by itself; with one
+// thread every hunk is shown in turn.  The bytes are those of the
+// hunk-by-hunk listing.  Colour is off, both columns are shown and common
+// lines are not suppressed.
 static void show_hunks_in_batches(int threads)
 {
   const std::vector<shown_hunk> &hunks = gathered_hunks;
@@ -181,10 +184,28 @@ static void show_hunks_in_batches(int threads)
       show_common_lines(end.first0, end.first1, ahead);
   };
 
-  // A thread's share stays within a few megabytes, as on the threaded
-  // path of one long run.
+  // The pages read for items first to last are given back, as the hunk
+  // walker does, so that a long listing does not make the whole input
+  // resident.
+  auto drop_items = [&](size_t first, size_t last) {
+    const char *const *old_lines = files[0].line_starts;
+    const char *const *new_lines = files[1].line_starts;
+    drop_clean_pages(files[0], old_lines[first_pair(first)], old_lines[item(last - 1).last0 + 1]);
+    drop_clean_pages(files[1], new_lines[first_pair1(first)], new_lines[item(last - 1).last1 + 1]);
+  };
+  if (threads < 2) {
+    for (size_t k = 0; k < items; k++) {
+      show_item(k, nullptr);
+      if (k % 256 == 255)
+        drop_items(k - 255, k + 1);
+    }
+    return;
+  }
+
+  // A thread's share of a batch stays within a few megabytes, as on the
+  // threaded path of one long run.
   lin row_max = merjo_half_width / 2 + merjo_column2_offset / 2 + 1;
-  lin share = std::clamp<lin>((lin(1) << 19) / row_max, 1, lin(1) << 13);
+  lin share = std::clamp<lin>((lin(1) << 20) / row_max, 1, lin(1) << 14);
   const row_gap *gaps = common_row_gaps();
   const char *const *old_lines = files[0].line_starts;
   const char *const *new_lines = files[1].line_starts;
@@ -195,47 +216,38 @@ static void show_hunks_in_batches(int threads)
     size_t size = 0;
     bool failed = false;
   };
-  std::vector<part> parts(static_cast<size_t>(threads < 2 ? 0 : threads));
-  for (part &p : parts) {
-    p.stream = open_memstream(&p.text, &p.size);
-    if (!p.stream)
-      xalloc_die();
-  }
   struct rendered {
     int part;
     size_t offset;
     rows_ahead rows;
   };
-  std::vector<rendered> batch;
-  std::vector<size_t> cuts; // first item of each thread's stretch
+  // One batch: items first to last, their rendered rows, the streams that
+  // hold them, and the stretches of neighbouring items the threads take.
+  struct batch {
+    size_t first = 0, last = 0;
+    std::vector<rendered> items;
+    std::vector<part> parts;
+    std::vector<size_t> cuts;
+  };
+  // Two batches: one rendered while the other is shown.
+  batch batches[2];
+  for (batch &b : batches) {
+    b.parts.resize(size_t(threads));
+    for (part &p : b.parts) {
+      p.stream = open_memstream(&p.text, &p.size);
+      if (!p.stream)
+        xalloc_die();
+    }
+  }
+  std::atomic<size_t> next_stretch{0};
+  thread_crew crew(threads);
 
-  for (size_t k = 0; k < items;) {
-    if (threads < 2 || share < pairs_before(k)) {
-      show_item(k, nullptr);
-      k++;
-      continue;
-    }
-    // The batch: items from k whose rows fit all the threads' shares.
-    size_t last = k;
-    lin rows = 0;
-    while (last < items && pairs_before(last) <= share &&
-           rows + pairs_before(last) <= lin(threads) * share)
-      rows += pairs_before(last++);
-    // Stretches of neighbouring items of about equal rows, one a thread.
-    cuts.assign(1, k);
-    lin each = rows / threads + 1, acc = 0;
-    for (size_t j = k; j < last; j++) {
-      acc += pairs_before(j);
-      if (acc >= each * lin(cuts.size()) && lin(cuts.size()) < threads && j + 1 < last)
-        cuts.push_back(j + 1);
-    }
-    cuts.push_back(last);
-    batch.assign(last - k, rendered{});
-    int used = int(cuts.size() - 1);
-    run_on_threads(used, [&](int t) {
-      part &p = parts[size_t(t)];
-      for (size_t j = cuts[size_t(t)]; j < cuts[size_t(t) + 1]; j++) {
-        rendered &r = batch[j - k];
+  // Renders stretches of b, taken in order, into the stream of thread t.
+  auto render = [&](batch &b, int t) {
+    part &p = b.parts[size_t(t)];
+    for (size_t s; (s = next_stretch.fetch_add(1)) + 1 < b.cuts.size();) {
+      for (size_t j = b.cuts[s]; j < b.cuts[s + 1]; j++) {
+        rendered &r = b.items[j - b.first];
         lin count = pairs_before(j);
         r.part = t;
         r.offset = size_t(ftell(p.stream));
@@ -245,29 +257,73 @@ static void show_hunks_in_batches(int threads)
                                             &new_lines[first_pair1(j)], count, gaps, true);
         r.rows.size = size_t(ftell(p.stream)) - r.offset;
       }
-      p.failed = fflush(p.stream) != 0 || ferror(p.stream);
-    });
-    for (int t = 0; t < used; t++)
-      if (parts[size_t(t)].failed)
+    }
+    p.failed |= fflush(p.stream) != 0 || ferror(p.stream) != 0;
+  };
+  // Shows the items of b in order, then empties it.
+  auto show = [&](batch &b) {
+    if (b.first == b.last)
+      return;
+    for (part &p : b.parts)
+      if (p.failed)
         xalloc_die();
-    for (size_t j = k; j < last; j++) {
-      rendered &r = batch[j - k];
-      r.rows.text = parts[size_t(r.part)].text + r.offset;
+    for (size_t j = b.first; j < b.last; j++) {
+      rendered &r = b.items[j - b.first];
+      r.rows.text = b.parts[size_t(r.part)].text + r.offset;
       show_item(j, &r.rows);
     }
-    for (int t = 0; t < used; t++)
-      if (fseek(parts[size_t(t)].stream, 0, SEEK_SET) != 0)
+    for (part &p : b.parts)
+      if (fseek(p.stream, 0, SEEK_SET) != 0)
         xalloc_die();
-    // The pages read for the batch are given back, as the hunk walker
-    // does, so that a long listing does not make the whole input resident.
-    drop_clean_pages(files[0], old_lines[first_pair(k)], old_lines[item(last - 1).last0 + 1]);
-    drop_clean_pages(files[1], new_lines[first_pair1(k)], new_lines[item(last - 1).last1 + 1]);
-    k = last;
+    // Only the batch's own pages are given back: the others may be read.
+    drop_items(b.first, b.last);
+    b.first = b.last = 0;
+  };
+
+  batch *shown = &batches[0], *next = &batches[1];
+  for (size_t k = 0; k < items;) {
+    if (share < pairs_before(k)) {
+      show(*shown);
+      show_item(k, nullptr);
+      drop_items(k, k + 1);
+      k++;
+      continue;
+    }
+    // The next batch: items from k whose rows fit all the threads'
+    // shares, cut into twice as many stretches of about equal rows.
+    batch &b = *next;
+    b.first = b.last = k;
+    lin rows = 0;
+    while (b.last < items && pairs_before(b.last) <= share &&
+           rows + pairs_before(b.last) <= lin(threads) * share)
+      rows += pairs_before(b.last++);
+    const lin stretches = 2 * lin(threads);
+    b.cuts.assign(1, k);
+    lin each = rows / stretches + 1, acc = 0;
+    for (size_t j = k; j < b.last; j++) {
+      acc += pairs_before(j);
+      if (acc >= each * lin(b.cuts.size()) && lin(b.cuts.size()) < stretches && j + 1 < b.last)
+        b.cuts.push_back(j + 1);
+    }
+    b.cuts.push_back(b.last);
+    b.items.assign(b.last - b.first, rendered{});
+    // This thread shows the batch before while the others render this
+    // one, then helps them.
+    next_stretch = 0;
+    crew.run([&](int t) {
+      if (t == 0)
+        show(*shown);
+      render(b, t);
+    });
+    std::swap(shown, next);
+    k = b.last;
   }
-  for (part &p : parts) {
-    fclose(p.stream);
-    free(p.text);
-  }
+  show(*shown);
+  for (batch &b : batches)
+    for (part &p : b.parts) {
+      fclose(p.stream);
+      free(p.text);
+    }
 }
 
 void print_merjo_script(edit_run *script)
