@@ -28,12 +28,12 @@
 // Extra memory while it runs: 5 bytes a line for the shard lists and the
 // copy marks, and 8 to 16 bytes a listed line for the shard tables.  Line
 // indexes within the stages are 32-bit; a pair of 2^32 lines or more
-// takes the one-thread loop.  The 32-bit tags of a large (lean) pair are kept in the first
-// half of each side's 64-bit class table (its second half is never
-// touched until the representatives are widened in place after stage 3),
-// so the tables, the lists and the classes are never all at full size at
-// once; a smaller pair keeps each tag in its line's own 64-bit slot, which
-// takes the class directly.  The mapped pages of the input are given back
+// takes the one-thread loop.  The 32-bit tags of a large (lean) pair are
+// kept in the first half of each side's 64-bit class table (its second
+// half is never touched until the representatives are widened in place
+// after stage 3), so the tables, the lists and the classes are never all
+// at full size at once; a smaller pair keeps each tag in its line's own
+// 64-bit slot, which takes the class directly.  The mapped pages of the input are given back
 // behind each chunk in stages 1 and 2 (side 0's behind the lines of side
 // 1 that follow them too) and after each window of chunks in stage 3, so
 // that the file need not be resident all at once.
@@ -479,6 +479,11 @@ bool class_lines_in_parts(input_file sides[2], int threads, size_t least_bytes)
   size_t side0_chunks = 0;
   while (side0_chunks < chunks.size() && chunks[side0_chunks].side == 0)
     side0_chunks++;
+  // Runs work on every chunk of side 0, then on every chunk of side 1.
+  auto side0_then_side1 = [&](const auto &work) {
+    for_each_part(threads, side0_chunks, work);
+    for_each_part(threads, chunks.size() - side0_chunks, [&](size_t i) { work(side0_chunks + i); });
+  };
   auto split_chunk = [&](size_t i) {
     const chunk &c = chunks[i];
     const char **starts = pl.starts[c.side];
@@ -540,9 +545,7 @@ bool class_lines_in_parts(input_file sides[2], int threads, size_t least_bytes)
     chunk_copies[i] = copied;
     std::copy(per_shard.begin(), per_shard.end(), &shard_lines[i * shards]);
   };
-  for_each_part(threads, side0_chunks, split_chunk);
-  for_each_part(threads, chunks.size() - side0_chunks,
-                [&](size_t i) { split_chunk(side0_chunks + i); });
+  side0_then_side1(split_chunk);
   for (int f = 0; f < 2; f++) {
     const input_file &file = sides[f];
     const bool keeps_appended = output_style == style_ed || output_style == style_forward_ed;
@@ -681,9 +684,7 @@ bool class_lines_in_parts(input_file sides[2], int threads, size_t least_bytes)
         pl.class_of(g) = pl.class_of(copied);
     }
   };
-  for_each_part(threads, side0_chunks, settle_copies);
-  for_each_part(threads, chunks.size() - side0_chunks,
-                [&](size_t i) { settle_copies(side0_chunks + i); });
+  side0_then_side1(settle_copies);
   free(copies);
 
   // Each line's representative, widened in place to 64 bits: from the top

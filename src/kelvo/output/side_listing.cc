@@ -50,6 +50,14 @@ struct shown_hunk {
 
 } // namespace
 
+// The threads worth rendering common rows of this many bytes (of the old
+// file) without colour.
+static int common_rows_threads(size_t bytes)
+{
+  size_t least = std::max<size_t>(thread_min_bytes(common_rows_thread_bytes), 1);
+  return thread_budget(int(std::min<size_t>(bytes / least + 1, 8)));
+}
+
 // Writes rows rendered ahead as print_common_rows would have written them.
 static void write_rows_ahead(const rows_ahead &rows)
 {
@@ -79,11 +87,8 @@ static void show_common_lines(lin limit0, lin limit1, const rows_ahead *ahead)
       } else {
         // A long run without colour is rendered on threads.
         int threads = 1;
-        if (!color_output && 1 < pairs) {
-          size_t bytes = size_t(old_lines[i0 + pairs] - old_lines[i0]);
-          size_t least = std::max<size_t>(thread_min_bytes(common_rows_thread_bytes), 1);
-          threads = thread_budget(int(std::min<size_t>(bytes / least + 1, 8)));
-        }
+        if (!color_output && 1 < pairs)
+          threads = common_rows_threads(size_t(old_lines[i0 + pairs] - old_lines[i0]));
         print_common_rows(&old_lines[i0], &new_lines[i1], pairs, threads);
       }
       i0 += pairs;
@@ -131,11 +136,17 @@ static void show_hunk(const shown_hunk &h, const rows_ahead *ahead)
   next1 = last1 + 1;
 }
 
+// The hunk as shown, or false when it shows nothing.
+static bool shown_hunk_of(edit_run *hunk, shown_hunk *h)
+{
+  h->changes = analyze_hunk(hunk, &h->first0, &h->last0, &h->first1, &h->last1);
+  return h->changes != unchanged_class;
+}
+
 void print_merjo_hunk(edit_run *hunk)
 {
   shown_hunk h;
-  h.changes = analyze_hunk(hunk, &h.first0, &h.last0, &h.first1, &h.last1);
-  if (h.changes != unchanged_class)
+  if (shown_hunk_of(hunk, &h))
     show_hunk(h, nullptr);
 }
 
@@ -145,8 +156,7 @@ static std::vector<shown_hunk> gathered_hunks;
 static void gather_merjo_hunk(edit_run *hunk)
 {
   shown_hunk h;
-  h.changes = analyze_hunk(hunk, &h.first0, &h.last0, &h.first1, &h.last1);
-  if (h.changes != unchanged_class)
+  if (shown_hunk_of(hunk, &h))
     gathered_hunks.push_back(h);
 }
 
@@ -167,16 +177,14 @@ static void show_hunks_in_batches(int threads)
   const shown_hunk end = {files[0].known_line_count, files[0].known_line_count - 1,
                           files[1].known_line_count, files[1].known_line_count - 1, 0};
   auto item = [&](size_t k) -> const shown_hunk & { return k < hunks.size() ? hunks[k] : end; };
-  // The common pairs before item k, from the first lines left by the one
-  // before it.
+  // The first old and new lines of the common pairs before item k (those
+  // left by the item before it), and the count of those pairs.
   const lin start0 = next0, start1 = next1;
-  auto pairs_before = [&](size_t k) {
-    lin from0 = k ? item(k - 1).last0 + 1 : start0;
-    lin from1 = k ? item(k - 1).last1 + 1 : start1;
-    return std::min(item(k).first0 - from0, item(k).first1 - from1);
-  };
   auto first_pair = [&](size_t k) { return k ? item(k - 1).last0 + 1 : start0; };
   auto first_pair1 = [&](size_t k) { return k ? item(k - 1).last1 + 1 : start1; };
+  auto pairs_before = [&](size_t k) {
+    return std::min(item(k).first0 - first_pair(k), item(k).first1 - first_pair1(k));
+  };
   auto show_item = [&](size_t k, const rows_ahead *ahead) {
     if (k < hunks.size())
       show_hunk(hunks[k], ahead);
@@ -184,12 +192,12 @@ static void show_hunks_in_batches(int threads)
       show_common_lines(end.first0, end.first1, ahead);
   };
 
+  const char *const *old_lines = files[0].line_starts;
+  const char *const *new_lines = files[1].line_starts;
   // The pages read for items first to last are given back, as the hunk
   // walker does, so that a long listing does not make the whole input
   // resident.
   auto drop_items = [&](size_t first, size_t last) {
-    const char *const *old_lines = files[0].line_starts;
-    const char *const *new_lines = files[1].line_starts;
     drop_clean_pages(files[0], old_lines[first_pair(first)], old_lines[item(last - 1).last0 + 1]);
     drop_clean_pages(files[1], new_lines[first_pair1(first)], new_lines[item(last - 1).last1 + 1]);
   };
@@ -207,8 +215,6 @@ static void show_hunks_in_batches(int threads)
   lin row_max = merjo_half_width / 2 + merjo_column2_offset / 2 + 1;
   lin share = std::clamp<lin>((lin(1) << 20) / row_max, 1, lin(1) << 14);
   const row_gap *gaps = common_row_gaps();
-  const char *const *old_lines = files[0].line_starts;
-  const char *const *new_lines = files[1].line_starts;
 
   struct part {
     FILE *stream = nullptr;
@@ -337,9 +343,7 @@ void print_merjo_script(edit_run *script)
   int threads = 1;
   if (!color_output && !left_column && !suppress_common_lines) {
     const char *const *old_lines = files[0].line_starts;
-    size_t bytes = size_t(old_lines[files[0].known_line_count] - old_lines[next0]);
-    size_t least = std::max<size_t>(thread_min_bytes(common_rows_thread_bytes), 1);
-    threads = thread_budget(int(std::min<size_t>(bytes / least + 1, 8)));
+    threads = common_rows_threads(size_t(old_lines[files[0].known_line_count] - old_lines[next0]));
   }
   if (threads < 2) {
     print_script(script, find_change, print_merjo_hunk);
