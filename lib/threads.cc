@@ -56,6 +56,16 @@ void *run_job(void *arg)
 
 } // namespace
 
+namespace
+{
+int budget_limit = INT32_MAX;
+}
+
+void limit_thread_budget(int cap)
+{
+  budget_limit = cap > 1 ? cap : 1;
+}
+
 int thread_budget(int cap)
 {
   static const long long forced = setting("TESSARY_THREADS");
@@ -63,6 +73,8 @@ int thread_budget(int cap)
   long long n = forced > 0 ? forced : cores;
   if (n > cap)
     n = cap;
+  if (n > budget_limit)
+    n = budget_limit;
   return n > 1 ? static_cast<int>(n) : 1;
 }
 

@@ -17,6 +17,10 @@
 // most cap, at least 1.
 int thread_budget(int cap);
 
+// Lowers every later thread_budget to at most cap (at least 1): a worker
+// process that shares the budget with others takes its share this way.
+void limit_thread_budget(int cap);
+
 // The least input size worth threads: the setting, else default_min.
 size_t thread_min_bytes(size_t default_min);
 

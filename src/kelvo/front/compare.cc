@@ -276,7 +276,7 @@ int compare_files(file_pair *parent, const char *name0, const char *name1)
     if (same && no_kelvo_means_no_output) {
       // Nothing to show for identical input: nothing is read.
     } else if (S_ISDIR(m0) && S_ISDIR(m1)) {
-      if (walk_worker && !walk_worker_takes_directories(&pair)) {
+      if (walk_worker_hands_back(parent) && !walk_worker_takes_directories(&pair)) {
         // The walking process recurses itself; nothing is written yet.
         free(owned[0]);
         free(owned[1]);
@@ -303,7 +303,8 @@ int compare_files(file_pair *parent, const char *name0, const char *name1)
         report_type_mismatch(pair);
         status = 1;
       }
-    } else if (walk_worker && side[0].status.st_size + side[1].status.st_size > walk_worker_bytes) {
+    } else if (walk_worker_hands_back(parent) &&
+               side[0].status.st_size + side[1].status.st_size > walk_worker_bytes()) {
       // A large pair is compared by the walking process, with all threads.
       free(owned[0]);
       free(owned[1]);

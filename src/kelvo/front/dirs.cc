@@ -262,6 +262,10 @@ int kelvo_dirs(file_pair *pair, int (*handle_entry)(file_pair *, const char *, c
           entered = walk_pool_join(pair, entries.data(), entries.size(), k);
         int status = entered ? walk_pool_entry(k, handle_entry)
                              : handle_entry(pair, entries[k].name0, entries[k].name1);
+        // Anything but a status (an entry handed back where it cannot be)
+        // would be lost from the result.
+        if (status < 0 || status > 2)
+          walk_lost_entry(pair, entries[k].name0, entries[k].name1);
         if (status > result)
           result = status;
       }

@@ -28,6 +28,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <dirent.h>
@@ -41,6 +42,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "diag.h"
 #include "i18n.h"
 #include "threads.h"
 
@@ -61,13 +63,22 @@ constexpr size_t held_per_worker = 64;
 // asks for threads on everything.
 constexpr size_t start_entries = 64;
 
-enum class job_state : char { open, here, sent, done, deferred };
+// Output answered but not yet written, over all entries, beyond which
+// no more entries go out and only the worker holding the entry waited
+// for is read: the answers of the others wait in their sockets and in
+// the workers, which stop until they are read.
+constexpr size_t held_bytes_limit = size_t{16} << 20;
+
+// open: no one has it; here: this process compares it; sent: a worker
+// has it; done: its answer is held; deferred: handed back, compared
+// here; written: its output and status have reached the result.
+enum class job_state : char { open, here, sent, done, deferred, written };
 
 struct job {
   job_state state = job_state::open;
   int status = 0;
   size_t holder = 0; // the worker it was sent to
-  std::string output; // segments: tag byte (1 or 2), 32-bit length, bytes
+  std::string output; // segments: tag byte (1 or 2), 64-bit length, bytes
 };
 
 struct level {
@@ -90,6 +101,10 @@ struct pool_state {
   bool started;
   size_t seen;
   size_t held; // sent or done, not yet written
+  size_t held_bytes; // output of the done entries
+  // Entries sent to workers, and answers taken or entries taken back
+  // from a lost worker: equal once the walk has ended.
+  size_t handed, answered;
   size_t entries_since_collect;
   std::vector<worker> workers;
   std::vector<std::unique_ptr<level>> levels;
@@ -97,14 +112,28 @@ struct pool_state {
 
 pool_state pool;
 
-void put32(std::string &s, uint32_t v)
+// True when the answers held and the partial answers read so far have
+// reached held_bytes_limit.
+bool holding_too_much()
+{
+  size_t bytes = pool.held_bytes;
+  for (const worker &w : pool.workers)
+    bytes += w.in.capacity();
+  return bytes >= held_bytes_limit;
+}
+
+// Every length and status in the messages is one 64-bit word, so that no
+// entry's output is too long to be framed.
+constexpr size_t word = sizeof(uint64_t);
+
+void put64(std::string &s, uint64_t v)
 {
   s.append(reinterpret_cast<const char *>(&v), sizeof v);
 }
 
-uint32_t get32(const char *p)
+uint64_t get64(const char *p)
 {
-  uint32_t v;
+  uint64_t v;
   memcpy(&v, p, sizeof v);
   return v;
 }
@@ -112,11 +141,11 @@ uint32_t get32(const char *p)
 void put_text(std::string &s, const char *text)
 {
   if (!text) {
-    put32(s, UINT32_MAX);
+    put64(s, UINT64_MAX);
     return;
   }
   size_t n = strlen(text);
-  put32(s, static_cast<uint32_t>(n));
+  put64(s, n);
   s.append(text, n);
 }
 
@@ -130,18 +159,21 @@ bool dispatchable(const walk_entry &e)
 // The captured streams of the entry being compared.
 std::string captured;
 size_t last_segment = SIZE_MAX;
+// The parent built for the entry the walker sent: only that entry may be
+// handed back.
+const file_pair *job_parent;
 
 ssize_t capture(int tag, const char *buffer, size_t size)
 {
   if (size == 0)
     return 0;
   if (last_segment != SIZE_MAX && captured[last_segment] == tag) {
-    uint32_t n = get32(&captured[last_segment + 1]) + static_cast<uint32_t>(size);
+    uint64_t n = get64(&captured[last_segment + 1]) + size;
     memcpy(&captured[last_segment + 1], &n, sizeof n);
   } else {
     last_segment = captured.size();
     captured.push_back(static_cast<char>(tag));
-    put32(captured, static_cast<uint32_t>(size));
+    put64(captured, size);
   }
   captured.append(buffer, size);
   return static_cast<ssize_t>(size);
@@ -175,6 +207,9 @@ bool write_fully(int fd, const char *buffer, size_t size)
 {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   walk_worker = true;
+  // The workers share the process's one thread budget: each runs on one
+  // thread, the walker keeps the large pairs for all of them.
+  limit_thread_budget(1);
   int null_fd = open("/dev/null", O_RDWR);
   if (null_fd >= 0) {
     dup2(null_fd, STDIN_FILENO);
@@ -203,15 +238,15 @@ bool write_fully(int fd, const char *buffer, size_t size)
   char buffer[1 << 16];
   for (;;) {
     size_t pos = 0;
-    while (in.size() - pos >= 4 && in.size() - pos - 4 >= get32(&in[pos])) {
-      const char *p = in.data() + pos + 4;
-      pos += 4 + get32(&in[pos]);
+    while (in.size() - pos >= word && in.size() - pos - word >= get64(&in[pos])) {
+      const char *p = in.data() + pos + word;
+      pos += word + get64(&in[pos]);
       const char *texts[4];
       std::string store[4];
       for (int i = 0; i < 4; i++) {
-        uint32_t n = get32(p);
-        p += 4;
-        if (n == UINT32_MAX) {
+        uint64_t n = get64(p);
+        p += word;
+        if (n == UINT64_MAX) {
           texts[i] = nullptr;
         } else {
           store[i].assign(p, n);
@@ -234,10 +269,22 @@ bool write_fully(int fd, const char *buffer, size_t size)
       parent.sides[1].file_name = texts[1];
       captured.clear();
       last_segment = SIZE_MAX;
+      job_parent = &parent;
       int status = compare_files(&parent, texts[2], texts[3]);
+      job_parent = nullptr;
       fflush(stdout);
-      put32(answers, static_cast<uint32_t>(status));
-      put32(answers, static_cast<uint32_t>(captured.size()));
+      put64(answers, static_cast<uint64_t>(static_cast<int64_t>(status)));
+      put64(answers, captured.size());
+      if (captured.size() >= (1 << 18)) {
+        // A large answer goes out as it is, not copied behind the others.
+        if (!write_fully(fd, answers.data(), answers.size()) ||
+            !write_fully(fd, captured.data(), captured.size()))
+          _exit(0);
+        answers.clear();
+        unsent = 0;
+        std::string().swap(captured);
+        continue;
+      }
       answers += captured;
       // A few answers at a time let the walker hand out more entries
       // before this worker runs out of them.
@@ -270,22 +317,25 @@ bool write_fully(int fd, const char *buffer, size_t size)
 }
 
 // True when both directories hold few entries, none of them (as far as
-// the listing tells) a directory or a link: such a pair a worker walks
-// itself.  Whatever the answer, the walk is the one-at-a-time walk.
+// the listing tells) a directory or a link, and none of them so large
+// that its pair may be above walk_worker_bytes: such a pair a worker
+// walks itself.  Whatever the answer, the walk is the one-at-a-time walk.
 bool small_leaf(const char *name)
 {
   DIR *dir = opendir(name);
   if (!dir)
     return false;
+  const off_t large = walk_worker_bytes() / 2;
   size_t count = 0;
   bool leaf = true;
   while (struct dirent *e = readdir(dir)) {
-    if (e->d_type != DT_REG && !(e->d_name[0] == '.' && (!e->d_name[1] ||
-                                                         (e->d_name[1] == '.' && !e->d_name[2])))) {
-      leaf = false;
-      break;
-    }
-    if (++count > leaf_entries) {
+    const char *n = e->d_name;
+    if (n[0] == '.' && (!n[1] || (n[1] == '.' && !n[2])))
+      continue;
+    struct stat st;
+    if (e->d_type != DT_REG || ++count > leaf_entries ||
+        fstatat(dirfd(dir), n, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_size > large) {
       leaf = false;
       break;
     }
@@ -349,6 +399,8 @@ void start_workers()
 
 void stop_workers()
 {
+  pool.handed = pool.answered = 0;
+  pool.held_bytes = 0;
   for (worker &w : pool.workers)
     close(w.fd);
   for (worker &w : pool.workers) {
@@ -368,6 +420,7 @@ void lose_worker(worker &w)
   for (job *j : w.queue) {
     j->state = job_state::here;
     pool.held--;
+    pool.answered++;
   }
   w.queue.clear();
   w.out.clear();
@@ -401,6 +454,8 @@ job *next_open(level **owner, size_t *index)
 // directories a worker walks itself) spread over all of them.
 void hand_out()
 {
+  if (holding_too_much())
+    return;
   const size_t limit = held_per_worker * pool.workers.size();
   std::vector<worker *> hungry;
   for (worker &w : pool.workers)
@@ -422,18 +477,22 @@ void hand_out()
       put_text(body, lv->pair->sides[1].file_name);
       put_text(body, e.name0);
       put_text(body, e.name1);
-      // The statuses of the pair and its ancestors, for the loop test of
-      // a directory the worker walks itself.
-      for (const file_pair *p = lv->pair; p; p = p->parent)
-        for (int i = 0; i < 2; i++)
-          body.append(reinterpret_cast<const char *>(&p->sides[i].status),
-                      sizeof p->sides[i].status);
-      put32(w->out, static_cast<uint32_t>(body.size()));
+      // The statuses of the pair, for the loop test of a directory the
+      // worker walks itself.  Those of the ancestors are not needed: a
+      // directory that is one of its ancestors holds the next directory
+      // on the way down, so it is never one a worker walks (that holds
+      // only regular files).  A message of a fixed size keeps a deep
+      // walk linear.
+      for (int i = 0; i < 2; i++)
+        body.append(reinterpret_cast<const char *>(&lv->pair->sides[i].status),
+                    sizeof lv->pair->sides[i].status);
+      put64(w->out, body.size());
       w->out += body;
       j->state = job_state::sent;
       j->holder = static_cast<size_t>(w - pool.workers.data());
       w->queue.push_back(j);
       pool.held++;
+      pool.handed++;
       progress = true;
     }
   }
@@ -442,9 +501,9 @@ void hand_out()
 void take_answers(worker &w)
 {
   size_t pos = 0;
-  while (w.in.size() - pos >= 8) {
-    uint32_t size = get32(&w.in[pos + 4]);
-    if (w.in.size() - pos - 8 < size)
+  while (w.in.size() - pos >= 2 * word) {
+    uint64_t size = get64(&w.in[pos + word]);
+    if (w.in.size() - pos - 2 * word < size)
       break;
     if (w.queue.empty()) {
       // An answer nothing asked for: trust none of this worker's.
@@ -454,17 +513,33 @@ void take_answers(worker &w)
     }
     job *j = w.queue.front();
     w.queue.pop_front();
-    j->status = static_cast<int>(get32(&w.in[pos]));
+    pool.answered++;
+    j->status = static_cast<int>(static_cast<int64_t>(get64(&w.in[pos])));
     if (j->status == walk_deferred) {
       j->state = job_state::deferred;
       pool.held--;
     } else {
       j->state = job_state::done;
-      j->output.assign(w.in, pos + 8, size);
+      if (pos == 0 && w.in.size() == 2 * word + size) {
+        // The whole buffer is this answer (the usual case for a large
+        // one): taken over rather than copied.
+        j->output.swap(w.in);
+        j->output.erase(0, 2 * word);
+        w.in.clear();
+        pos = 0;
+        pool.held_bytes += size;
+        continue;
+      }
+      j->output.assign(w.in, pos + 2 * word, size);
+      pool.held_bytes += size;
     }
-    pos += 8 + size;
+    pos += 2 * word + size;
   }
   w.in.erase(0, pos);
+  // A large answer's room is given back, so that the answers of one
+  // worker after another do not each keep theirs.
+  if (w.in.capacity() > (size_t{1} << 20) && w.in.size() < w.in.capacity() / 4)
+    w.in.shrink_to_fit();
 }
 
 // Writes what each worker can take now.
@@ -488,6 +563,13 @@ void drain(worker &w)
   for (;;) {
     ssize_t n = recv(w.fd, buffer, sizeof buffer, MSG_DONTWAIT);
     if (n > 0) {
+      // Room for the whole of a large answer at once, rather than in
+      // doublings that leave the heap with a trail of freed blocks.
+      if (w.in.empty() && static_cast<size_t>(n) >= 2 * word) {
+        uint64_t size = get64(buffer + word);
+        if (size > sizeof buffer && size < (uint64_t{1} << 40))
+          w.in.reserve(2 * word + size);
+      }
       w.in.append(buffer, static_cast<size_t>(n));
       continue;
     }
@@ -505,6 +587,8 @@ void drain(worker &w)
 // are handed more entries before they run out.
 void collect()
 {
+  if (holding_too_much())
+    return;
   std::vector<pollfd> fds;
   std::vector<worker *> owners;
   for (worker &w : pool.workers) {
@@ -515,7 +599,7 @@ void collect()
   }
   if (fds.empty() || poll(fds.data(), fds.size(), 0) <= 0)
     return;
-  for (size_t i = 0; i < fds.size(); i++)
+  for (size_t i = 0; i < fds.size() && !holding_too_much(); i++)
     if (fds[i].revents & (POLLIN | POLLHUP | POLLERR))
       drain(*owners[i]);
 }
@@ -527,19 +611,34 @@ void await(job *j)
   worker *holder = &pool.workers[j->holder];
   for (;;) {
     for (worker &w : pool.workers)
-      if (w.alive)
+      if (w.alive && (&w == holder || !holding_too_much()))
         drain(w);
     hand_out();
     send_out();
     if (j->state != job_state::sent || !holder->alive)
       return;
     // Any worker's answers wake the walker, which hands that worker more
-    // entries while the one it waits for is still being compared.
+    // entries while the one it waits for is still being compared; so does
+    // room for what is still to be sent, since a worker may be waiting
+    // for the rest of an entry before it can answer anything.
     std::vector<pollfd> fds;
-    for (worker &w : pool.workers)
-      if (w.alive && !w.queue.empty())
-        fds.push_back({w.fd, POLLIN, 0});
-    poll(fds.data(), fds.size(), -1);
+    const bool over = holding_too_much();
+    for (worker &w : pool.workers) {
+      if (!w.alive)
+        continue;
+      short events = (&w == holder || (!over && !w.queue.empty()) ? POLLIN : 0) |
+                     (w.out.empty() ? 0 : POLLOUT);
+      if (events)
+        fds.push_back({w.fd, events, 0});
+    }
+    if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) {
+      // Without a way to wait for the workers, everything they hold is
+      // compared here.
+      for (worker &w : pool.workers)
+        if (w.alive)
+          lose_worker(w);
+      return;
+    }
   }
 }
 
@@ -548,10 +647,10 @@ void await(job *j)
 void replay(const std::string &output, int status)
 {
   size_t pos = 0;
-  while (pos + 5 <= output.size()) {
+  while (pos + 1 + word <= output.size()) {
     int tag = output[pos];
-    uint32_t n = get32(&output[pos + 1]);
-    const char *bytes = output.data() + pos + 5;
+    uint64_t n = get64(&output[pos + 1]);
+    const char *bytes = output.data() + pos + 1 + word;
     if (tag == 1) {
       fwrite(bytes, 1, n, stdout);
     } else {
@@ -560,13 +659,41 @@ void replay(const std::string &output, int status)
       fwrite(bytes, 1, n, stderr);
       fflush(stderr);
     }
-    pos += 5 + n;
+    pos += 1 + word + n;
   }
   if (status != 0 && fflush(stdout) != 0)
     pfatal_with_name(_("standard output"));
 }
 
 } // namespace
+
+void walk_lost_entry(const file_pair *pair, const char *name0, const char *name1)
+{
+  if (name0 || name1)
+    error(0, 0, _("directory walk: the entry '%s' of %s and %s was not compared"),
+          name0 ? name0 : name1, pair->sides[0].file_name, pair->sides[1].file_name);
+  else
+    error(0, 0, _("directory walk: an entry under %s and %s was not compared"),
+          pair->sides[0].file_name, pair->sides[1].file_name);
+  end_program(2);
+}
+
+bool walk_worker_hands_back(const file_pair *parent)
+{
+  return walk_worker && parent == job_parent;
+}
+
+off_t walk_worker_bytes()
+{
+  static const off_t bytes = [] {
+    const char *text = getenv("TESSARY_WALK_LARGE_BYTES");
+    char *end;
+    errno = 0;
+    long long v = text && *text ? strtoll(text, &end, 10) : -1;
+    return v >= 0 && !*end && errno == 0 ? static_cast<off_t>(v) : off_t{16} << 20;
+  }();
+  return bytes;
+}
 
 bool walk_pool_enter(file_pair *pair, const walk_entry *entries, size_t count)
 {
@@ -592,8 +719,9 @@ bool walk_pool_join(file_pair *pair, const walk_entry *entries, size_t count, si
   lv->count = count;
   lv->cursor = first;
   lv->jobs.resize(count);
+  // The entries before the join are compared already.
   for (size_t k = 0; k < first; k++)
-    lv->jobs[k].state = job_state::here;
+    lv->jobs[k].state = job_state::written;
   pool.levels.push_back(std::move(lv));
   return true;
 }
@@ -607,17 +735,20 @@ int walk_pool_entry(size_t k, int (*handle_entry)(file_pair *, const char *, con
     collect();
   }
   if (j.state == job_state::open) {
-    // This entry and those ahead go out; the entry itself is compared
-    // here only when no worker can take it.
+    // The workers have not reached this entry: it is compared here at
+    // once, rather than sent and waited for, and those ahead go out.  In
+    // a chain of single directories this keeps the walk from waiting for
+    // a worker at every level.
+    j.state = job_state::here;
     hand_out();
     send_out();
   }
-  if (j.state == job_state::open)
-    j.state = job_state::here;
   while (j.state == job_state::sent)
     await(&j);
   if (j.state == job_state::done) {
     pool.held--;
+    pool.held_bytes -= j.output.size();
+    j.state = job_state::written;
     std::string output = std::move(j.output);
     // Keep the workers busy while this process writes.
     hand_out();
@@ -625,15 +756,25 @@ int walk_pool_entry(size_t k, int (*handle_entry)(file_pair *, const char *, con
     replay(output, j.status);
     return j.status;
   }
+  j.state = job_state::written;
   const walk_entry &e = lv.entries[k];
   return handle_entry(lv.pair, e.name0, e.name1);
 }
 
 void walk_pool_leave(const file_pair *pair, bool entered)
 {
-  if (entered)
+  if (entered) {
+    // Every entry of the pair, compared here or by a worker, has reached
+    // the result.
+    const level &lv = *pool.levels.back();
+    for (size_t k = 0; k < lv.count; k++)
+      if (lv.jobs[k].state != job_state::written)
+        walk_lost_entry(lv.pair, lv.entries[k].name0, lv.entries[k].name1);
     pool.levels.pop_back();
+  }
   if (!pair->parent && !walk_worker) {
+    if (pool.handed != pool.answered)
+      walk_lost_entry(pair, nullptr, nullptr);
     stop_workers();
     pool.started = false;
     pool.seen = 0;

@@ -13,16 +13,22 @@ struct walk_entry {
   const char *name1;
 };
 
-// Set in a worker process: compare_files hands back walk_deferred instead
-// of walking a pair of directories or reading a large pair, before it has
-// written anything.
+// Set in a worker process.
 extern bool walk_worker;
+// What compare_files returns, before it has written anything, for an
+// entry it hands back to the walking process: a pair of directories the
+// worker does not walk itself, or a large pair.  Only an entry the walker
+// sent may be handed back (walk_worker_hands_back): an entry met inside a
+// directory the worker walks itself is always compared where it is met.
 constexpr int walk_deferred = -1;
+bool walk_worker_hands_back(const file_pair *parent);
 // In a worker: true when the pair of directories is small and holds only
-// regular files, so that the worker walks it itself.
+// regular files, none of them large, so that the worker walks it itself.
 bool walk_worker_takes_directories(const file_pair *pair);
-// The combined size above which a pair is compared by the walking process.
-constexpr off_t walk_worker_bytes = off_t{16} << 20;
+// The combined size above which a pair is compared by the walking process
+// (TESSARY_WALK_LARGE_BYTES replaces it, so that the tests reach it with
+// small trees).
+off_t walk_worker_bytes();
 
 // Starts the walk of one directory pair whose entries are given in walk
 // order (they stay valid until walk_pool_leave).  Returns false when the
@@ -37,6 +43,11 @@ bool walk_pool_join(file_pair *pair, const walk_entry *entries, size_t count, si
 // entered: its output is written now, where the one-at-a-time walk would
 // write it.  Entries no worker took are compared here by handle_entry.
 int walk_pool_entry(size_t k, int (*handle_entry)(file_pair *, const char *, const char *));
+
+// Ends the run with a diagnostic and status 2: an entry of the walk (or,
+// with null names, some entry under the pair) would not reach the
+// result, which must never be taken for equal files.
+[[noreturn]] void walk_lost_entry(const file_pair *pair, const char *name0, const char *name1);
 
 // Ends a directory pair's walk (entered: walk_pool_enter returned true);
 // at the outermost pair the workers end.
