@@ -1,22 +1,27 @@
-// Worker processes for the directory walk.  The walk itself (listing,
-// sorting, recursion, the loop test and every report of its own) stays on
-// this process, in its usual order.  Entries ahead of the walk's position
-// go to forked workers, which run compare_files on them with standard
-// output and standard error captured in memory, as one sequence of
-// segments tagged by stream in the order the bytes reached the streams.
-// When the walk reaches an entry it writes that entry's segments to the
-// real streams: the output bytes, the diagnostics after a flush of
-// standard output (as the diagnostic printer does), and the flush at the
-// end of a differing pair, so stdout, stderr, their interleaving and the
-// exit status are those of the one-at-a-time walk.
+// The walking side of the directory walk on worker processes.  The walk
+// itself (listing, sorting, recursion, the loop test and every report of
+// its own) stays on this process, in its usual order.  Entries ahead of
+// the walk's position go to forked workers (walk_worker.cc), which run
+// compare_files on them with standard output and standard error captured
+// in memory, as one sequence of segments tagged by stream in the order
+// the bytes reached the streams.  When the walk reaches an entry it writes
+// that entry's segments to the real streams: the output bytes, the
+// diagnostics after a flush of standard output (as the diagnostic printer
+// does), and the flush at the end of a differing pair, so stdout, stderr,
+// their interleaving and the exit status are those of the one-at-a-time
+// walk.  An entry the workers have not reached when the walk gets to it is
+// compared here at once.
 //
-// A worker walks a pair of small directories of regular files itself
-// (the statuses of the ancestors come with the entry, for the loop test),
-// and hands back, before writing anything, any other pair of directories
-// (the walk recurses here) and a pair too large to compare several at a
-// time (it is compared here, with all threads).  An entry whose worker
-// ended without answering (a fatal error, a signal) is compared here too,
-// so a fatal error shows where and as it would without workers.
+// An entry a worker hands back (a pair of directories it does not walk
+// itself, a large pair) is compared here, and so is every entry of a
+// worker that ended without answering (a fatal error, a signal), so a
+// fatal error shows where and as it would without workers.  The entries
+// sent and the answers taken are counted, and every entry of a pair must
+// have reached the result when the pair's walk ends: a walk that lost
+// one stops with a diagnostic and status 2 rather than report equal
+// trees.  The walker never waits for a worker without also waiting for
+// room to send it the rest of an entry, and it holds at most about
+// held_bytes_limit of answers beyond the one it waits for.
 //
 // Workers are separate processes because every stage of the comparison
 // keeps per-pair state process-wide.  Their descriptors 0, 1 and 2 are
@@ -31,12 +36,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <poll.h>
 #include <string>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,8 +48,8 @@
 #include "diag.h"
 #include "i18n.h"
 #include "threads.h"
+#include "walk_frames.h"
 
-bool walk_worker;
 
 namespace
 {
@@ -54,10 +57,6 @@ namespace
 // Entries a worker may hold at once, and entries taken ahead of the walk
 // whose output is kept here waiting.
 constexpr size_t worker_depth = 32;
-// Entries of a directory small enough for one worker to walk.
-constexpr size_t leaf_entries = 512;
-// Answers a worker sends together.
-constexpr size_t answer_batch = 8;
 constexpr size_t held_per_worker = 64;
 // Entries seen before the workers start, unless the thread size setting
 // asks for threads on everything.
@@ -122,226 +121,9 @@ bool holding_too_much()
   return bytes >= held_bytes_limit;
 }
 
-// Every length and status in the messages is one 64-bit word, so that no
-// entry's output is too long to be framed.
-constexpr size_t word = sizeof(uint64_t);
-
-void put64(std::string &s, uint64_t v)
-{
-  s.append(reinterpret_cast<const char *>(&v), sizeof v);
-}
-
-uint64_t get64(const char *p)
-{
-  uint64_t v;
-  memcpy(&v, p, sizeof v);
-  return v;
-}
-
-void put_text(std::string &s, const char *text)
-{
-  if (!text) {
-    put64(s, UINT64_MAX);
-    return;
-  }
-  size_t n = strlen(text);
-  put64(s, n);
-  s.append(text, n);
-}
-
 bool dispatchable(const walk_entry &e)
 {
   return (e.name0 && e.name1) || new_file || unidirectional_new_file;
-}
-
-// ------------------------------------------------------------ the worker
-
-// The captured streams of the entry being compared.
-std::string captured;
-size_t last_segment = SIZE_MAX;
-// The parent built for the entry the walker sent: only that entry may be
-// handed back.
-const file_pair *job_parent;
-
-ssize_t capture(int tag, const char *buffer, size_t size)
-{
-  if (size == 0)
-    return 0;
-  if (last_segment != SIZE_MAX && captured[last_segment] == tag) {
-    uint64_t n = get64(&captured[last_segment + 1]) + size;
-    memcpy(&captured[last_segment + 1], &n, sizeof n);
-  } else {
-    last_segment = captured.size();
-    captured.push_back(static_cast<char>(tag));
-    put64(captured, size);
-  }
-  captured.append(buffer, size);
-  return static_cast<ssize_t>(size);
-}
-
-ssize_t capture_out(void *, const char *buffer, size_t size)
-{
-  return capture(1, buffer, size);
-}
-
-ssize_t capture_err(void *, const char *buffer, size_t size)
-{
-  return capture(2, buffer, size);
-}
-
-bool write_fully(int fd, const char *buffer, size_t size)
-{
-  while (size > 0) {
-    ssize_t n = write(fd, buffer, size);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return false;
-    buffer += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-[[noreturn]] void worker_main(int fd)
-{
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
-  walk_worker = true;
-  // The workers share the process's one thread budget: each runs on one
-  // thread, the walker keeps the large pairs for all of them.
-  limit_thread_budget(1);
-  int null_fd = open("/dev/null", O_RDWR);
-  if (null_fd >= 0) {
-    dup2(null_fd, STDIN_FILENO);
-    dup2(null_fd, STDOUT_FILENO);
-    dup2(null_fd, STDERR_FILENO);
-    if (null_fd > STDERR_FILENO)
-      close(null_fd);
-  }
-  // The inherited streams may hold the parent's unwritten bytes: they
-  // stay unused, and the descriptors under them lead nowhere.
-  cookie_io_functions_t out_io = {nullptr, capture_out, nullptr, nullptr};
-  cookie_io_functions_t err_io = {nullptr, capture_err, nullptr, nullptr};
-  FILE *out = fopencookie(nullptr, "w", out_io);
-  FILE *err = fopencookie(nullptr, "w", err_io);
-  if (!out || !err)
-    _exit(0);
-  setvbuf(out, nullptr, _IOFBF, BUFSIZ);
-  setvbuf(err, nullptr, _IONBF, 0);
-  stdout = out;
-  stderr = err;
-
-  // Answers go back together once no more entries are waiting, so that
-  // the walker wakes once per batch rather than once per entry.
-  std::string in, answers;
-  size_t unsent = 0;
-  char buffer[1 << 16];
-  for (;;) {
-    size_t pos = 0;
-    while (in.size() - pos >= word && in.size() - pos - word >= get64(&in[pos])) {
-      const char *p = in.data() + pos + word;
-      pos += word + get64(&in[pos]);
-      const char *texts[4];
-      std::string store[4];
-      for (int i = 0; i < 4; i++) {
-        uint64_t n = get64(p);
-        p += word;
-        if (n == UINT64_MAX) {
-          texts[i] = nullptr;
-        } else {
-          store[i].assign(p, n);
-          texts[i] = store[i].c_str();
-          p += n;
-        }
-      }
-      const char *end = in.data() + pos;
-      size_t levels = static_cast<size_t>(end - p) / (2 * sizeof(struct stat));
-      std::vector<file_pair> chain(levels > 0 ? levels : 1);
-      for (size_t l = 0; l < levels; l++) {
-        for (int i = 0; i < 2; i++) {
-          memcpy(&chain[l].sides[i].status, p, sizeof(struct stat));
-          p += sizeof(struct stat);
-        }
-        chain[l].parent = l + 1 < levels ? &chain[l + 1] : nullptr;
-      }
-      file_pair &parent = chain[0];
-      parent.sides[0].file_name = texts[0];
-      parent.sides[1].file_name = texts[1];
-      captured.clear();
-      last_segment = SIZE_MAX;
-      job_parent = &parent;
-      int status = compare_files(&parent, texts[2], texts[3]);
-      job_parent = nullptr;
-      fflush(stdout);
-      put64(answers, static_cast<uint64_t>(static_cast<int64_t>(status)));
-      put64(answers, captured.size());
-      if (captured.size() >= (1 << 18)) {
-        // A large answer goes out as it is, not copied behind the others.
-        if (!write_fully(fd, answers.data(), answers.size()) ||
-            !write_fully(fd, captured.data(), captured.size()))
-          _exit(0);
-        answers.clear();
-        unsent = 0;
-        std::string().swap(captured);
-        continue;
-      }
-      answers += captured;
-      // A few answers at a time let the walker hand out more entries
-      // before this worker runs out of them.
-      if (++unsent >= answer_batch || answers.size() >= (1 << 18)) {
-        unsent = 0;
-        if (!write_fully(fd, answers.data(), answers.size()))
-          _exit(0);
-        answers.clear();
-      }
-    }
-    in.erase(0, pos);
-    if (!answers.empty()) {
-      ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-      if (n > 0) {
-        in.append(buffer, static_cast<size_t>(n));
-        continue;
-      }
-      if (!write_fully(fd, answers.data(), answers.size()))
-        _exit(0);
-      answers.clear();
-      unsent = 0;
-    }
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      _exit(0);
-    in.append(buffer, static_cast<size_t>(n));
-  }
-}
-
-// True when both directories hold few entries, none of them (as far as
-// the listing tells) a directory or a link, and none of them so large
-// that its pair may be above walk_worker_bytes: such a pair a worker
-// walks itself.  Whatever the answer, the walk is the one-at-a-time walk.
-bool small_leaf(const char *name)
-{
-  DIR *dir = opendir(name);
-  if (!dir)
-    return false;
-  const off_t large = walk_worker_bytes() / 2;
-  size_t count = 0;
-  bool leaf = true;
-  while (struct dirent *e = readdir(dir)) {
-    const char *n = e->d_name;
-    if (n[0] == '.' && (!n[1] || (n[1] == '.' && !n[2])))
-      continue;
-    struct stat st;
-    if (e->d_type != DT_REG || ++count > leaf_entries ||
-        fstatat(dirfd(dir), n, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_size > large) {
-      leaf = false;
-      break;
-    }
-  }
-  closedir(dir);
-  return leaf;
 }
 
 // ----------------------------------------------------------- the walker
@@ -385,7 +167,7 @@ void start_workers()
       close(ends[0]);
       for (const worker &w : pool.workers)
         close(w.fd);
-      worker_main(ends[1]);
+      walk_worker_main(ends[1]);
     }
     close(ends[1]);
     if (pid < 0) {
@@ -501,9 +283,9 @@ void hand_out()
 void take_answers(worker &w)
 {
   size_t pos = 0;
-  while (w.in.size() - pos >= 2 * word) {
-    uint64_t size = get64(&w.in[pos + word]);
-    if (w.in.size() - pos - 2 * word < size)
+  while (w.in.size() - pos >= 2 * frame_word) {
+    uint64_t size = get64(&w.in[pos + frame_word]);
+    if (w.in.size() - pos - 2 * frame_word < size)
       break;
     if (w.queue.empty()) {
       // An answer nothing asked for: trust none of this worker's.
@@ -520,20 +302,20 @@ void take_answers(worker &w)
       pool.held--;
     } else {
       j->state = job_state::done;
-      if (pos == 0 && w.in.size() == 2 * word + size) {
+      if (pos == 0 && w.in.size() == 2 * frame_word + size) {
         // The whole buffer is this answer (the usual case for a large
         // one): taken over rather than copied.
         j->output.swap(w.in);
-        j->output.erase(0, 2 * word);
+        j->output.erase(0, 2 * frame_word);
         w.in.clear();
         pos = 0;
         pool.held_bytes += size;
         continue;
       }
-      j->output.assign(w.in, pos + 2 * word, size);
+      j->output.assign(w.in, pos + 2 * frame_word, size);
       pool.held_bytes += size;
     }
-    pos += 2 * word + size;
+    pos += 2 * frame_word + size;
   }
   w.in.erase(0, pos);
   // A large answer's room is given back, so that the answers of one
@@ -565,10 +347,10 @@ void drain(worker &w)
     if (n > 0) {
       // Room for the whole of a large answer at once, rather than in
       // doublings that leave the heap with a trail of freed blocks.
-      if (w.in.empty() && static_cast<size_t>(n) >= 2 * word) {
-        uint64_t size = get64(buffer + word);
+      if (w.in.empty() && static_cast<size_t>(n) >= 2 * frame_word) {
+        uint64_t size = get64(buffer + frame_word);
         if (size > sizeof buffer && size < (uint64_t{1} << 40))
-          w.in.reserve(2 * word + size);
+          w.in.reserve(2 * frame_word + size);
       }
       w.in.append(buffer, static_cast<size_t>(n));
       continue;
@@ -647,10 +429,10 @@ void await(job *j)
 void replay(const std::string &output, int status)
 {
   size_t pos = 0;
-  while (pos + 1 + word <= output.size()) {
+  while (pos + 1 + frame_word <= output.size()) {
     int tag = output[pos];
     uint64_t n = get64(&output[pos + 1]);
-    const char *bytes = output.data() + pos + 1 + word;
+    const char *bytes = output.data() + pos + 1 + frame_word;
     if (tag == 1) {
       fwrite(bytes, 1, n, stdout);
     } else {
@@ -659,7 +441,7 @@ void replay(const std::string &output, int status)
       fwrite(bytes, 1, n, stderr);
       fflush(stderr);
     }
-    pos += 1 + word + n;
+    pos += 1 + frame_word + n;
   }
   if (status != 0 && fflush(stdout) != 0)
     pfatal_with_name(_("standard output"));
@@ -678,22 +460,7 @@ void walk_lost_entry(const file_pair *pair, const char *name0, const char *name1
   end_program(2);
 }
 
-bool walk_worker_hands_back(const file_pair *parent)
-{
-  return walk_worker && parent == job_parent;
-}
 
-off_t walk_worker_bytes()
-{
-  static const off_t bytes = [] {
-    const char *text = getenv("TESSARY_WALK_LARGE_BYTES");
-    char *end;
-    errno = 0;
-    long long v = text && *text ? strtoll(text, &end, 10) : -1;
-    return v >= 0 && !*end && errno == 0 ? static_cast<off_t>(v) : off_t{16} << 20;
-  }();
-  return bytes;
-}
 
 bool walk_pool_enter(file_pair *pair, const walk_entry *entries, size_t count)
 {
@@ -779,12 +546,4 @@ void walk_pool_leave(const file_pair *pair, bool entered)
     pool.started = false;
     pool.seen = 0;
   }
-}
-
-bool walk_worker_takes_directories(const file_pair *pair)
-{
-  for (int i = 0; i < 2; i++)
-    if (pair->sides[i].fd != fd_absent && !small_leaf(pair->sides[i].file_name))
-      return false;
-  return true;
 }

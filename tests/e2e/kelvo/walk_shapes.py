@@ -168,9 +168,24 @@ def _deep(ctx, corrupt=False):
     _clear(ctx)
 
 
+def _large_answers(ctx, corrupt=False):
+    """Side-by-side listings of a few hundred kilobytes each, past the
+    size at which a worker sends an answer on its own, from several
+    workers at once: the walker holds a bounded amount of them."""
+    rng = random.Random(5)
+    for k in range(6):
+        old = ["%d %s\n" % (i, "z" * rng.randrange(9)) for i in range(120)]
+        new = [line if rng.random() < 0.7 else "new %d\n" % i for i, line in enumerate(old)]
+        ctx.write("a/p%d" % k, "".join(old))
+        ctx.write("b/p%d" % k, "".join(new))
+    for options in (["-r", "-y", "-t", "-W", "3000"], ["-r", "-y", "-W", "2999", "-s"]):
+        _same(ctx, ["kelvo"] + options + ["a", "b"], corrupt)
+
+
 CASES = [
     Check("large_entries_match_one_at_a_time", _large_entries),
     Check("large_entries_check_can_fail", must_fail(lambda ctx: _large_entries(ctx, corrupt=True))),
+    Check("large_answers_match_one_at_a_time", _large_answers),
     Check("deep_trees_match_one_at_a_time", _deep),
     Check("deep_trees_check_can_fail", must_fail(lambda ctx: _deep(ctx, corrupt=True))),
 ]
