@@ -260,8 +260,9 @@ int kelvo_dirs(file_pair *pair, int (*handle_entry)(file_pair *, const char *, c
         // entries too.
         if (!entered)
           entered = walk_pool_join(pair, entries.data(), entries.size(), k);
-        int status = entered ? walk_pool_entry(k, handle_entry)
-                             : handle_entry(pair, entries[k].name0, entries[k].name1);
+        int status;
+        if (!entered || !walk_pool_entry(k, &status))
+          status = handle_entry(pair, entries[k].name0, entries[k].name1);
         // Anything but a status (an entry handed back where it cannot be)
         // would be lost from the result.
         if (status < 0 || status > 2)

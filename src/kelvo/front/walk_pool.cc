@@ -341,7 +341,9 @@ void send_out()
 // Reads what a worker has answered so far, without waiting.
 void drain(worker &w)
 {
-  char buffer[1 << 16];
+  // Not on the stack: the walk may be thousands of directories deep
+  // when it gets here, and only the walking thread drains.
+  static char buffer[1 << 16];
   for (;;) {
     ssize_t n = recv(w.fd, buffer, sizeof buffer, MSG_DONTWAIT);
     if (n > 0) {
@@ -493,7 +495,7 @@ bool walk_pool_join(file_pair *pair, const walk_entry *entries, size_t count, si
   return true;
 }
 
-int walk_pool_entry(size_t k, int (*handle_entry)(file_pair *, const char *, const char *))
+bool walk_pool_entry(size_t k, int *status)
 {
   level &lv = *pool.levels.back();
   job &j = lv.jobs[k];
@@ -512,20 +514,20 @@ int walk_pool_entry(size_t k, int (*handle_entry)(file_pair *, const char *, con
   }
   while (j.state == job_state::sent)
     await(&j);
-  if (j.state == job_state::done) {
-    pool.held--;
-    pool.held_bytes -= j.output.size();
+  if (j.state != job_state::done) {
     j.state = job_state::written;
-    std::string output = std::move(j.output);
-    // Keep the workers busy while this process writes.
-    hand_out();
-    send_out();
-    replay(output, j.status);
-    return j.status;
+    return false;
   }
+  pool.held--;
+  pool.held_bytes -= j.output.size();
   j.state = job_state::written;
-  const walk_entry &e = lv.entries[k];
-  return handle_entry(lv.pair, e.name0, e.name1);
+  std::string output = std::move(j.output);
+  // Keep the workers busy while this process writes.
+  hand_out();
+  send_out();
+  replay(output, j.status);
+  *status = j.status;
+  return true;
 }
 
 void walk_pool_leave(const file_pair *pair, bool entered)

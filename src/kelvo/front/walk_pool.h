@@ -39,10 +39,13 @@ bool walk_pool_enter(file_pair *pair, const walk_entry *entries, size_t count);
 // the workers run; false while they do not.
 bool walk_pool_join(file_pair *pair, const walk_entry *entries, size_t count, size_t first);
 
-// The status of entry k (taken in ascending order) of the innermost pair
-// entered: its output is written now, where the one-at-a-time walk would
-// write it.  Entries no worker took are compared here by handle_entry.
-int walk_pool_entry(size_t k, int (*handle_entry)(file_pair *, const char *, const char *));
+// Entry k (taken in ascending order) of the innermost pair entered: true
+// with its status when a worker compared it, its output written now,
+// where the one-at-a-time walk would write it; false when the caller is
+// to compare it now.  The caller's own frame is the one that recurses
+// into a subdirectory, so a deep walk needs no more stack than without
+// workers.
+bool walk_pool_entry(size_t k, int *status);
 
 // Ends the run with a diagnostic and status 2: an entry of the walk (or,
 // with null names, some entry under the pair) would not reach the
