@@ -91,6 +91,21 @@ def cases():
             ("kelvo", [kelvo, name + ".a", name + ".b"] if kelvo else None),
             ("git diff", gd(name + ".a", name + ".b")),
         ], "git diff", {"kelvo": target})
+    # The options that change how lines are compared, against the plain
+    # comparison of the same pair, and -w against git's.
+    ignoring = (("kelvo -i", ["-i"]), ("kelvo -b", ["-b"]), ("kelvo -w", ["-w"]),
+                ("kelvo -E -Z", ["-E", "-Z"]), ("kelvo --strip-cr", ["--strip-trailing-cr"]))
+    for name in ("sparse100", "dense20"):
+        yield ("%s ignore options" % name, [
+            ("kelvo", [kelvo, name + ".a", name + ".b"] if kelvo else None),
+        ] + [(label, [kelvo] + opts + [name + ".a", name + ".b"] if kelvo else None)
+             for label, opts in ignoring], "kelvo",
+            {label: (1.25, 1.25) for label, _ in ignoring})
+        yield ("%s -w against git -w" % name, [
+            ("kelvo -w", [kelvo, "-w", name + ".a", name + ".b"] if kelvo else None),
+            ("git diff -w", [git, "diff", "--no-index", "--no-color", "-w", name + ".a",
+                             name + ".b"]),
+        ], "git diff -w", {"kelvo -w": (0.25, 0.25)})
     yield ("huge: identical 1 GB files", [
         ("kelvo", [kelvo, "huge.a", "huge.b"] if kelvo else None),
         ("kelvo -q", [kelvo, "-q", "huge.a", "huge.b"] if kelvo else None),

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Benchmarks of kelvo's parallel paths, in the manner of measure.py (whose
 timed runs and table rows it shares): directory trees of 20,000 and 200,000
-small files against git diff --no-index, and kelvo -d on the dense and the
-JavaScript-shaped pairs against git diff --no-index --minimal.  Every case
+small files against git diff --no-index (and kelvo -r -w against kelvo -r
+on the smaller), and kelvo -d on the dense and the JavaScript-shaped pairs
+against git diff --no-index --minimal.  Every case
 runs twice: with all cores, and with every command under taskset -c 0,1.
 Inputs: gen.py and gen_parallel.py.  Same environment as measure.py.
 """
@@ -28,6 +29,10 @@ def cases():
             ("kelvo -q -r", w(k("-q", "-r", "tree_a", "tree_b"))),
             ("git diff", w(gd("tree_a", "tree_b"))),
         ], "git diff", {"kelvo -r": tree_target, "kelvo -q -r": tree_target})
+        yield ("trees 20,000 files -w, %s" % cores, [
+            ("kelvo -r", w(k("-r", "tree_a", "tree_b"))),
+            ("kelvo -r -w", w(k("-r", "-w", "tree_a", "tree_b"))),
+        ], "kelvo -r", {"kelvo -r -w": 1.2})
         yield ("trees 200,000 files, %s" % cores, [
             ("kelvo -r", w(k("-r", "tree200k_a", "tree200k_b"))),
             ("kelvo -q -r", w(k("-q", "-r", "tree200k_a", "tree200k_b"))),

@@ -93,22 +93,36 @@ void find_and_hash_each_line(input_file *file);
 void finish_line_table(input_file *file, const char **line_starts, lin allocated, lin *classes,
                        const char *p);
 
+// Loads the byte tables of the one-thread loop's hash (white space, case,
+// tab expansion) for the current locale.
+void load_class_byte_tables();
+
+// The one-thread loop's hash of the line at line under ignore_case and
+// ignore_white_space, which the byte tables must hold; returns the position
+// just past its newline.
+const char *hash_line_as_classed(const char *line, uint64_t *hash);
+
 // One step of the line hash: every byte that counts goes through it.
 inline uint64_t hash_step(uint64_t h, unsigned char c)
 {
   return ((h << 7) | (h >> 57)) + c;
 }
 
-// Splits and classes the middles of both sides on several threads, for
-// comparisons where lines are equal exactly when their bytes are; the
-// classes are those find_and_hash_each_line gives, number for number.
-// False, with nothing done, when the pair is too small for threads, the
-// options make equality looser, or only one thread is to be used.
+// Splits and classes the middles of both sides on several threads, under
+// every white-space and case option; the classes are those
+// find_and_hash_each_line gives, number for number.  False, with nothing
+// done, when the pair is too small for threads, has more lines than
+// threaded_line_limit, or only one thread is to be used.
 bool class_lines_on_threads(input_file sides[2]);
 
 // The same with a given thread count and least middle size (both sides'
 // middles together), which the thread settings otherwise choose.
 bool class_lines_in_parts(input_file sides[2], int threads, size_t least_bytes);
+
+// The most lines (both sides) the threaded classing takes; a pair of more
+// goes to the one-thread loop.  2^32 - 2 (its line indexes are 32-bit);
+// tests lower it to reach the limit on small inputs.
+extern uint64_t threaded_line_limit;
 
 // Entry n is 2^n minus the largest prime below 2^n.
 extern const unsigned char prime_offset[64];

@@ -338,7 +338,9 @@ template <bool fold> void split_and_class_mode(input_file *file)
   }
 }
 
-void load_byte_tables()
+} // namespace
+
+void load_class_byte_tables()
 {
   for (int c = 0; c < 256; c++) {
     white_space_byte[c] = isspace(c) != 0;
@@ -354,7 +356,6 @@ void load_byte_tables()
                                             : byte_kind::plain;
 }
 
-} // namespace
 
 void finish_line_table(input_file *file, const char **line_starts, lin allocated, lin *classes,
                        const char *p)
@@ -383,6 +384,41 @@ void finish_line_table(input_file *file, const char **line_starts, lin allocated
   file->line_classes = classes;
 }
 
+const char *hash_line_as_classed(const char *line, uint64_t *hash)
+{
+  if (ignore_case) {
+    switch (ignore_white_space) {
+    case ws_none:
+      return hash_line<ws_none, true>(line, hash);
+    case ws_tab_expansion:
+      return hash_line<ws_tab_expansion, true>(line, hash);
+    case ws_trailing:
+      return hash_line<ws_trailing, true>(line, hash);
+    case ws_tab_and_trailing:
+      return hash_line<ws_tab_and_trailing, true>(line, hash);
+    case ws_space_change:
+      return hash_line<ws_space_change, true>(line, hash);
+    case ws_all:
+      return hash_line<ws_all, true>(line, hash);
+    }
+  }
+  switch (ignore_white_space) {
+  case ws_none:
+    return hash_line<ws_none, false>(line, hash);
+  case ws_tab_expansion:
+    return hash_line<ws_tab_expansion, false>(line, hash);
+  case ws_trailing:
+    return hash_line<ws_trailing, false>(line, hash);
+  case ws_tab_and_trailing:
+    return hash_line<ws_tab_and_trailing, false>(line, hash);
+  case ws_space_change:
+    return hash_line<ws_space_change, false>(line, hash);
+  case ws_all:
+    return hash_line<ws_all, false>(line, hash);
+  }
+  return hash_line<ws_none, false>(line, hash);
+}
+
 void find_and_hash_each_line(input_file *file)
 {
   if (ignore_case)
@@ -393,9 +429,9 @@ void find_and_hash_each_line(input_file *file)
 
 void build_line_classes(input_file sides[2])
 {
+  load_class_byte_tables();
   if (class_lines_on_threads(sides))
     return;
-  load_byte_tables();
   lin wanted = sides[0].line_starts_allocated + sides[1].line_starts_allocated + 1;
   if (wanted >= INT64_MAX / 32)
     xalloc_die();

@@ -96,6 +96,53 @@ def check_generated_pairs(corrupt=None):
     return check
 
 
+# Lines that differ only in what an option ignores: the spacing, kind and
+# place of white space, tabs against blanks (carriage returns and
+# backspaces before a tab, which tab expansion counts in columns), case and
+# carriage returns before the newline; and leading zero bytes, which make
+# lines hash alike on the one-thread path.
+SPACINGS = [" ", "  ", "\t", " \t", "\t ", "\v", "\r\t", "\b\t", ""]
+
+
+def spaced(rng, words):
+    line = rng.choice(("", "", "", " ", "\t", "\0"))
+    for i, w in enumerate(words):
+        if rng.random() < 0.15:
+            w = w.upper() if rng.random() < 0.5 else w.capitalize()
+        line += w + (rng.choice(SPACINGS) if i + 1 < len(words) else "")
+    return line + rng.choice(("", "", "", " ", "\t ", "\r"))
+
+
+def option_pair(rng, count):
+    vocabulary = [[rng.choice(("if", "x", "foo", "{", "}", "a = b;", "Return")) for _ in
+                   range(rng.randrange(1, 4))] for _ in range(rng.choice((8, 400)))]
+    a_words = [rng.choice(vocabulary) for _ in range(count)]
+    b_words = [w for w in a_words if rng.random() > 0.03]
+    for _ in range(count // 30):
+        b_words.insert(rng.randrange(len(b_words) + 1), rng.choice(vocabulary))
+    return (joined([spaced(rng, w) for w in a_words], rng.random() < 0.7),
+            joined([spaced(rng, w) for w in b_words], rng.random() < 0.7))
+
+
+IGNORE_OPTION_SETS = [["-i"], ["-E"], ["-Z"], ["-b"], ["-w"], ["-E", "-Z"], ["-i", "-b"],
+                      ["-i", "-w", "-u"], ["-b", "-E"], ["-i", "-E", "--tabsize=3"],
+                      ["-Z", "-i", "-e"], ["-w", "--strip-trailing-cr"], ["-b", "-B"],
+                      ["-w", "-I", "^if"], ["-E", "-y", "-W", "90"]]
+
+
+def check_ignore_options(corrupt=None):
+    def check(ctx):
+        rng = random.Random(17)
+        for round in range(4 if corrupt is None else 1):
+            a, b = option_pair(rng, rng.choice((50, 3000)))
+            ctx.write("a", a)
+            ctx.write("b", b)
+            for opts in IGNORE_OPTION_SETS:
+                same_three_ways(ctx, opts + ["a", "b"], "ignore options, round %d" % round,
+                                corrupt)
+    return check
+
+
 def check_page_sized_files(ctx):
     # Files that end exactly at a page boundary, or one byte short or past
     # it, with and without a final newline: the appended newline and the
@@ -187,6 +234,9 @@ def drop_last_byte(run):
 CASES = [
     Check("generated_pairs_all_paths_agree", check_generated_pairs()),
     Check("corrupted_threaded_output_is_caught", must_fail(check_generated_pairs(drop_last_byte))),
+    Check("ignore_options_all_paths_agree", check_ignore_options()),
+    Check("corrupted_ignore_option_output_is_caught",
+          must_fail(check_ignore_options(drop_last_byte))),
     Check("page_sized_files", check_page_sized_files),
     Check("rewritten_pages_kept", check_rewritten_pages_kept),
     Check("trees_all_paths_agree", check_trees),

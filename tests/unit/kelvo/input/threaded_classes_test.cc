@@ -4,6 +4,8 @@
 // same class limit.  Inputs mix few and many distinct lines, incomplete
 // last lines on either side, empty middles, ed-style listings (which keep
 // the appended newline) and context lengths.
+#include <cctype>
+
 #include "input_fixture.h"
 
 namespace input_test
@@ -198,25 +200,145 @@ TEST_F(ThreadedClassesTest, IncompleteLastLines)
   }
 }
 
-// The options that loosen equality, and a single thread, leave the work
-// to the one-thread loop.
-TEST_F(ThreadedClassesTest, DeclinedWhenEqualityIsLooser)
+// Every white-space and case option, alone and combined, with tabs every
+// 8 and every 3 columns and with carriage returns stripped: pairs whose
+// lines differ only in what the option ignores (case, runs and kinds of
+// white space, white space at either end, tabs against blanks, carriage
+// returns and backspaces, which tab expansion counts in columns), and
+// lines that the one-thread hash cannot tell apart (leading zero bytes add
+// nothing to it, and under tab expansion a carriage return before a tab
+// gives the hash of different columns).
+TEST_F(ThreadedClassesTest, EveryOptionGivesTheOneThreadClasses)
 {
-  for (int option = 0; option < 3; option++) {
-    ignore_case = option == 1;
-    ignore_white_space = option == 2 ? ws_all : ws_none;
-    input_file *parts[2] = {regular("a\nb\n"), regular("a\nc\n")};
-    input_file sides[2] = {*parts[0], *parts[1]};
-    sip(&sides[0], false);
-    sip(&sides[1], false);
-    find_identical_ends(sides);
-    EXPECT_EQ(class_lines_in_parts(sides, 4, 0), option == 0);
-    EXPECT_FALSE(option == 0 && class_lines_in_parts(sides, 1, 0));
-    if (option != 0)
-      build_line_classes(sides);
-    *parts[0] = sides[0];
-    *parts[1] = sides[1];
+  struct setting {
+    ws_mode_t white_space;
+    bool fold;
+    bool strip_cr;
+  };
+  const setting settings[] = {
+      {ws_none, true, false},          {ws_all, false, false},
+      {ws_all, true, false},           {ws_space_change, false, false},
+      {ws_space_change, true, false},  {ws_trailing, false, false},
+      {ws_trailing, true, false},      {ws_tab_expansion, false, false},
+      {ws_tab_expansion, true, false}, {ws_tab_and_trailing, false, false},
+      {ws_tab_and_trailing, true, false}, {ws_none, false, true},
+      {ws_space_change, false, true},  {ws_all, true, true},
+  };
+  seeded_draws draw{90210};
+  text = true; // zero bytes are data here
+  const char *const words[] = {"foo", "Foo", "FOO", "bar", "x", "X", "}", "if (a)", "{"};
+  const char *const blanks[] = {" ", "  ", "\t", " \t", "\t ", "\v", "\f", "\r\t", "\b\t"};
+  auto blank = [&] { return std::string(blanks[draw(std::size(blanks))]); };
+  // The words of line w, written out with spacing and case drawn anew:
+  // two renderings of one w differ only in what the options ignore.
+  auto rendering = [&](uint64_t w) {
+    seeded_draws shape{w};
+    std::string line = draw(8) == 0 ? blank() : "";
+    if (draw(40) == 0)
+      line = std::string(1 + draw(2), '\0') + line;
+    for (uint64_t n = 1 + shape(4); n > 0; n--) {
+      std::string word = words[shape(std::size(words))];
+      if (draw(6) == 0)
+        for (char &ch : word)
+          ch = static_cast<char>(draw(2) ? toupper(ch) : tolower(ch));
+      line += word;
+      if (n > 1)
+        line += draw(5) == 0 ? "" : blank();
+    }
+    if (draw(6) == 0)
+      line += blank();
+    if (draw(8) == 0)
+      line += '\r';
+    if (draw(30) == 0)
+      line += std::string(70 + draw(4), ' ');
+    return line + '\n';
+  };
+  int threaded_runs = 0;
+  for (int round = 0; round < 2 * static_cast<int>(std::size(settings)); round++) {
+    const setting &set = settings[round % std::size(settings)];
+    ignore_white_space = set.white_space;
+    ignore_case = set.fold;
+    strip_trailing_cr = set.strip_cr;
+    tabsize = round % 3 == 2 ? 3 : 8;
+    const uint64_t vocabulary = round % 2 ? 30 : 3000;
+    std::string a, b;
+    for (int n = 200 + static_cast<int>(draw(2500)); n > 0; n--) {
+      const uint64_t w = draw(vocabulary);
+      a += rendering(w);
+      const uint64_t roll = draw(10);
+      if (roll == 0)
+        b += rendering(draw(vocabulary));
+      if (roll != 1)
+        b += roll < 5 ? rendering(w) : a.substr(a.rfind('\n', a.size() - 2) + 1);
+    }
+    if (round % 4 == 1)
+      a.pop_back();
+    if (round % 3 == 1)
+      b.pop_back();
+    output_style = round % 5 == 0 ? style_ed : style_normal;
+    SCOPED_TRACE(::testing::Message() << "round " << round << ", white space " << set.white_space
+                                      << (set.fold ? ", case" : "")
+                                      << (set.strip_cr ? ", carriage returns" : "") << ", tab "
+                                      << tabsize);
+    threaded_runs +=
+        expect_as_one_thread(a, b, 2 + static_cast<int>(draw(5)), round % 2 ? 0 : 256);
   }
+  EXPECT_GE(threaded_runs, 2 * static_cast<int>(std::size(settings)) - 2);
+}
+
+// Lines equal under an option but never byte for byte, and lines of equal
+// one-thread hash that are not equal, in small hand-made pairs.
+TEST_F(ThreadedClassesTest, LinesEqualOnlyUnderTheOption)
+{
+  using namespace std::string_literals;
+  struct example {
+    ws_mode_t white_space;
+    bool fold;
+    std::string a, b;
+  };
+  const example examples[] = {
+      {ws_none, true, "Ab\nab\nAB\nc"s, "aB\nc\nC\nab"s},
+      {ws_all, false, "a b\nab\n a\tb \n\0ab\n"s, "ab\n\0a b\nb a\n\na b\n"s},
+      {ws_space_change, false, "a  b\na b \n a b\nab\n"s, "a\tb\na b\n\t a \tb\na b  \n"s},
+      {ws_trailing, true, "a \nA\t\na\n a\n"s, "a\n\tA\nA  \n a \n"s},
+      {ws_tab_expansion, false, "\tx\n\r\tx\n\r       x\n"s, "        x\n\r        x\n\r\tx\n"s},
+      {ws_tab_expansion, false, "a\b\tx\n\0\tx\n"s, "a\b      x\n\tx\n        x\n"s},
+      {ws_tab_and_trailing, false, "\tx \n        x\nx\t\n"s, "        x\n\tx\nx\n"s},
+  };
+  text = true;
+  for (const example &e : examples) {
+    ignore_white_space = e.white_space;
+    ignore_case = e.fold;
+    for (output_style_t style : {style_normal, style_ed}) {
+      output_style = style;
+      SCOPED_TRACE(::testing::Message() << "white space " << e.white_space << ", case " << e.fold
+                                        << ": " << e.a << " | " << e.b);
+      EXPECT_TRUE(expect_as_one_thread(e.a, e.b, 3, 0));
+    }
+  }
+}
+
+// A single thread, and a pair of more lines than the threads may number,
+// leave the work to the one-thread loop, which gives the same classes.
+TEST_F(ThreadedClassesTest, DeclinedOnOneThreadOrTooManyLines)
+{
+  const std::string a = "a\nb\nc\nd\ne\nf\n", b = "a\nc\nd\ne\ng\n";
+  input_file *parts[2] = {regular(a), regular(b)};
+  input_file sides[2] = {*parts[0], *parts[1]};
+  sip(&sides[0], false);
+  sip(&sides[1], false);
+  find_identical_ends(sides);
+  EXPECT_FALSE(class_lines_in_parts(sides, 1, 0));
+  *parts[0] = sides[0];
+  *parts[1] = sides[1];
+
+  const uint64_t saved = threaded_line_limit;
+  for (uint64_t limit : {uint64_t{2}, saved}) {
+    threaded_line_limit = limit; // the middles hold more lines than 2
+    SCOPED_TRACE(::testing::Message() << "limit " << limit);
+    EXPECT_EQ(expect_as_one_thread(a, b, 3, 0), limit == saved);
+  }
+  threaded_line_limit = saved;
 }
 
 } // namespace
