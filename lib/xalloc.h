@@ -27,8 +27,8 @@ char *xcharalloc(size_t count);
 // advice as theirs do.
 void *try_nmalloc(size_t count, size_t size);
 
-// Whether the process's address space is limited (ulimit -v,
-// RLIMIT_AS): large tables are then sized for what they hold rather than
+// Whether the process's address space or data is limited (ulimit -v or
+// -d, RLIMIT_AS or RLIMIT_DATA): large tables are then sized for what they hold rather than
 // for what they might, and grown.  Read once.
 bool address_space_limited();
 
