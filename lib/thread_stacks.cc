@@ -19,8 +19,14 @@ void fit_threads_to_address_space()
   }
   // Threads then wait now and then for the main arena's lock, which
   // costs less than the 64 MiB each further arena would take of the
-  // limit.  Without a limit the allocator is left as it is.
-  if (limited)
+  // limit.  Large blocks are always mapped of their own, so that freeing
+  // one gives its address space back at once: left to itself, the
+  // allocator raises that threshold to the size of each large block
+  // freed, and later tables of a few megabytes then pile up in a heap
+  // that does not shrink.  Without a limit the allocator is left as it is.
+  if (limited) {
     mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, 256 << 10);
+  }
 #endif
 }

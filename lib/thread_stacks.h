@@ -8,8 +8,8 @@
 // fit_threads_to_address_space makes every thread started afterwards,
 // by pthread_create or std::thread, get a stack of thread_stack_bytes,
 // or of limited_stack_bytes when the address space is limited, and then
-// also keeps all allocations in the one main arena.  threads.cc calls it
-// once before main.
+// also keeps all allocations in the one main arena and maps every large
+// block of its own.  threads.cc calls it once before main.
 #pragma once
 
 #include <cstddef>
