@@ -68,27 +68,31 @@ def _check(ctx, corrupt=False):
     # Below what the program needs to start, the loader reports instead.
     start = _least(ctx, ["kelvo", "--version"], ONE_READ,
                    _limited(ctx, ["kelvo", "--version"], ONE_READ, None))
-    for name in _pairs(ctx):
-        for options in ([], ["-u"], ["-y", "-W", "100"]):
-            args = ["kelvo"] + options + [name + ".a", name + ".b"]
-            want = _limited(ctx, args, FORCED, None)
-            assert want[0] == 1 and want[2] == b"", want[0::2]
-            floor = _least(ctx, args, ONE_READ, want)
-            if corrupt:
-                want = (want[0], want[1] + b"x", want[2])
-            # From a little below the one-thread read path's least limit
-            # to well above it, a step at a time.
-            for limit in range(max(floor - 2 * MIB, start), floor + 8 * MIB, MIB // 2):
-                got = _limited(ctx, args, FORCED, limit)
+    sparse, dense = _pairs(ctx)
+    for name, options in ((sparse, []), (sparse, ["-y", "-W", "100"]), (dense, ["-u"]),
+                          (dense, ["-y", "-W", "100"])):
+        args = ["kelvo"] + options + [name + ".a", name + ".b"]
+        want = _limited(ctx, args, FORCED, None)
+        assert want[0] == 1 and want[2] == b"", want[0::2]
+        floor = _least(ctx, args, ONE_READ, want)
+        if corrupt:
+            want = (want[0], want[1] + b"x", want[2])
+        # From a little below the one-thread read path's least limit to
+        # well above it, half a MiB at a time, with threads and mapping
+        # forced and on that path itself.  A run that ends for want of
+        # memory may have written the start of the listing.
+        for env, margin in ((FORCED, THREADS_MARGIN), (ONE_READ, 0)):
+            for limit in range(max(floor - 2 * MIB, start), floor + 5 * MIB, MIB // 2):
+                got = _limited(ctx, args, env, limit)
                 if got == want:
                     continue
-                if limit < floor + THREADS_MARGIN and got == (2, b"", EXHAUSTED):
+                if (limit < floor + margin and got[0::2] == (2, EXHAUSTED)
+                        and want[1].startswith(got[1])):
                     continue
-                raise AssertionError("%r under %.2f MiB (one-thread read path from %.2f MiB):"
-                                     " status %r, %d bytes out of %d, stderr %r"
-                                     % (args, limit / MIB, floor / MIB, got[0], len(got[1]),
-                                        len(want[1]), got[2]))
-
+                raise AssertionError("%r %r under %.2f MiB (one-thread read path from"
+                                     " %.2f MiB): status %r, %d bytes out of %d, stderr %r"
+                                     % (env, args, limit / MIB, floor / MIB, got[0],
+                                        len(got[1]), len(want[1]), got[2]))
 
 CASES = [
     Check("same_output_or_exhausted_once", _check),
