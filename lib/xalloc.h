@@ -28,8 +28,8 @@ char *xcharalloc(size_t count);
 void *try_nmalloc(size_t count, size_t size);
 
 // Whether the process's address space or data is limited (ulimit -v or
-// -d, RLIMIT_AS or RLIMIT_DATA): large tables are then sized for what they hold rather than
-// for what they might, and grown.  Read once.
+// -d, RLIMIT_AS or RLIMIT_DATA): large tables are then sized for what
+// they hold rather than for what they might, and grown.  Read once.
 bool address_space_limited();
 
 // Asks for huge pages on the whole 2 MiB pages inside a block of 8 MiB or
