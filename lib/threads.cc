@@ -5,6 +5,7 @@
 // waiting on a condition variable between jobs, for a series of jobs of
 // a fraction of a millisecond each; it joins them when it ends.
 #include "threads.h"
+#include "thread_stacks.h"
 
 #include <cerrno>
 #include <condition_variable>
@@ -17,6 +18,10 @@
 
 namespace
 {
+
+// Every program that starts threads links this file: their stacks and
+// arenas are set before main.
+[[maybe_unused]] const bool threads_fitted = (fit_threads_to_address_space(), true);
 
 // A positive decimal setting, or -1 when unset or malformed.
 long long setting(const char *name)

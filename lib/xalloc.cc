@@ -1,11 +1,14 @@
 // Checked allocation and its single failure message.
 #include "xalloc.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "diag.h"
 #include "i18n.h"
@@ -24,8 +27,24 @@ void advise_huge_pages(void *p, size_t n)
     madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
 }
 
+bool address_space_limited()
+{
+  static const bool limited = [] {
+    struct rlimit as, data;
+    return (getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY) ||
+           (getrlimit(RLIMIT_DATA, &data) == 0 && data.rlim_cur != RLIM_INFINITY);
+  }();
+  return limited;
+}
+
 void xalloc_die()
 {
+  // The first thread to fail reports and ends the process; another that
+  // fails meanwhile waits for that end, so the message comes once.
+  static std::atomic<bool> dying{false};
+  if (dying.exchange(true))
+    for (;;)
+      pause();
   error(exit_failure, 0, "%s", _("memory exhausted"));
   abort(); // error with a nonzero status does not return
 }
@@ -66,6 +85,16 @@ void *xrealloc(void *block, size_t n)
   if (!p && n != 0)
     xalloc_die();
   advise_huge_pages(p, n);
+  return p;
+}
+
+void *try_nmalloc(size_t count, size_t size)
+{
+  size_t total;
+  if (__builtin_mul_overflow(count, size, &total))
+    return nullptr;
+  void *p = malloc(total);
+  advise_huge_pages(p, total);
   return p;
 }
 

@@ -21,6 +21,17 @@ void *x2realloc(void *block, size_t *size);
 void *x2nrealloc(void *block, size_t *count, size_t size);
 char *xcharalloc(size_t count);
 
+// For a large table that has a leaner alternative: count * size bytes,
+// or null when they cannot be had (or the size overflows), where the
+// routines above would end the process.  Large blocks get huge-page
+// advice as theirs do.
+void *try_nmalloc(size_t count, size_t size);
+
+// Whether the process's address space or data is limited (ulimit -v or
+// -d, RLIMIT_AS or RLIMIT_DATA): large tables are then sized for what
+// they hold rather than for what they might, and grown.  Read once.
+bool address_space_limited();
+
 // Asks for huge pages on the whole 2 MiB pages inside a block of 8 MiB or
 // more (smaller blocks are left alone).  Every block the routines above
 // return gets it: the line tables of a large pair are faulted in and

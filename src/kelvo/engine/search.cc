@@ -24,6 +24,7 @@
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -32,6 +33,7 @@
 
 #include "engine/engine.h"
 #include "engine/search_team.h"
+#include "xalloc.h"
 
 namespace
 {
@@ -456,15 +458,21 @@ public:
     join_ended();
     if (borrow_search_threads(1) != 1)
       return false;
+    // The thread's own reach vectors, left unset (a search writes every
+    // entry before it reads it).  Where they cannot be had (an
+    // address-space limit), the caller searches the box with its own.
+    const size_t n = static_cast<size_t>((hi0 - lo0) + (hi1 - lo1) + 3);
+    std::shared_ptr<lin> f(static_cast<lin *>(try_nmalloc(n, sizeof(lin))), free);
+    std::shared_ptr<lin> b(f ? static_cast<lin *>(try_nmalloc(n, sizeof(lin))) : nullptr, free);
+    if (!b) {
+      return_search_threads(1);
+      return false;
+    }
     search_started();
     try {
       auto ended = std::make_unique<std::atomic<bool>>(false);
       std::atomic<bool> *flag = ended.get();
       std::thread thread([=] {
-        const size_t n = static_cast<size_t>((hi0 - lo0) + (hi1 - lo1) + 3);
-        // Left unset: a search writes every entry before it reads it.
-        std::unique_ptr<lin[]> f = std::make_unique_for_overwrite<lin[]>(n);
-        std::unique_ptr<lin[]> b = std::make_unique_for_overwrite<lin[]>(n);
         search_context own = context;
         // Diagonal lo0 - hi1 - 1, the lowest the box reads, is entry 0.
         own.forward_reach = f.get() + (hi1 - lo0 + 1);

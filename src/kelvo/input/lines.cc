@@ -18,6 +18,7 @@
 // sweep, every few megabytes, the pages of a mapped input are given back
 // (those of side 0 too while side 1 is swept), so that the file need not
 // be resident all at once; the lines compared again later are read again.
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -211,6 +212,25 @@ void grow_tables(const char ***line_starts, lin origin, lin *allocated, lin **cl
   *allocated = grown;
 }
 
+// Makes room for more class records: twice as many, or, when that much
+// cannot be had (an address-space limit), an eighth more, then less.
+void grow_equivs()
+{
+  if (equivs_alloc >= INT64_MAX / 64)
+    xalloc_die();
+  for (lin more = equivs_alloc; more >= 1024 || more == equivs_alloc; more /= 8) {
+    const lin grown = equivs_alloc + std::max<lin>(more, 1024);
+    void *p = realloc(equivs, static_cast<size_t>(grown) * sizeof *equivs);
+    if (p) {
+      equivs = static_cast<line_class *>(p);
+      advise_huge_pages(p, static_cast<size_t>(grown) * sizeof *equivs);
+      equivs_alloc = grown;
+      return;
+    }
+  }
+  xalloc_die();
+}
+
 // A line hashed ahead of its classing, with its bucket being fetched.
 struct hashed_line {
   const char *start;
@@ -238,13 +258,8 @@ template <ws_mode_t mode, bool fold> lin line_class_of(const hashed_line &l)
     }
   }
   cl = equivs_index++;
-  if (cl == equivs_alloc) {
-    if (equivs_alloc >= INT64_MAX / 64)
-      xalloc_die();
-    equivs_alloc *= 2;
-    equivs = static_cast<line_class *>(
-        xnrealloc(equivs, static_cast<size_t>(equivs_alloc), sizeof *equivs));
-  }
+  if (cl == equivs_alloc)
+    grow_equivs();
   equivs[cl] = {*l.bucket, l.hash, l.start, l.length};
   *l.bucket = cl;
   return cl;
@@ -435,8 +450,18 @@ void build_line_classes(input_file sides[2])
   lin wanted = sides[0].line_starts_allocated + sides[1].line_starts_allocated + 1;
   if (wanted >= INT64_MAX / 32)
     xalloc_die();
-  equivs_alloc = wanted;
-  equivs = static_cast<line_class *>(xnmalloc(static_cast<size_t>(equivs_alloc), sizeof *equivs));
+  // A record for every line, unless that much cannot be had: then fewer,
+  // grown as classes appear (a pair of mostly equal sides needs about
+  // half).  Under an address-space limit, records for side 0's lines
+  // first, so that the tables of side 1 still fit beside them.  The
+  // classes found are the same either way.
+  equivs_alloc = address_space_limited() ? sides[0].line_starts_allocated + 1 : wanted;
+  while (!(equivs = static_cast<line_class *>(
+               try_nmalloc(static_cast<size_t>(equivs_alloc), sizeof *equivs)))) {
+    if (equivs_alloc <= 1024)
+      xalloc_die();
+    equivs_alloc = std::max<lin>(equivs_alloc / 2, 1024);
+  }
   equivs_index = 1;
 
   int n = 9;

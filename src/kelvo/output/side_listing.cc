@@ -51,9 +51,13 @@ struct shown_hunk {
 } // namespace
 
 // The threads worth rendering common rows of this many bytes (of the old
-// file) without colour.
+// file) without colour.  None under a memory limit: a memory stream that
+// cannot grow drops bytes without an error, and the rows written
+// directly need no memory of their own.
 static int common_rows_threads(size_t bytes)
 {
+  if (address_space_limited())
+    return 1;
   size_t least = std::max<size_t>(thread_min_bytes(common_rows_thread_bytes), 1);
   return thread_budget(int(std::min<size_t>(bytes / least + 1, 8)));
 }

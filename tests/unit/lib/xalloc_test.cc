@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "block_read.h"
 #include "diag.h"
@@ -24,6 +25,15 @@ TEST(X2nrealloc, StartsAt128BytesWorthAndGrowsByHalfRoundedUp)
   EXPECT_EQ(big, 1u);
   p = x2nrealloc(p, &big, 1000);
   EXPECT_EQ(big, 2u);
+  free(p);
+}
+
+TEST(TryNmalloc, GivesNullWhereTheCheckedRoutinesWouldDie)
+{
+  EXPECT_EQ(try_nmalloc(SIZE_MAX / 2, 4), nullptr);
+  void *p = try_nmalloc(16, 8);
+  ASSERT_NE(p, nullptr);
+  memset(p, 1, 128);
   free(p);
 }
 
