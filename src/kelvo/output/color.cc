@@ -26,6 +26,7 @@
 
 #include "color_choice.h"
 #include "i18n.h"
+#include "line_pairing.h"
 #include "output.h"
 #include "scratch.h"
 #include "word_diff.h"
@@ -145,6 +146,12 @@ void choose_colors(color_when when, const char *palette)
     apply_palette(variable);
   if (palette)
     apply_palette(palette);
+}
+
+void color_new_listing(edit_run *)
+{
+  forget_line_partners();
+  last_pair.old_text = last_pair.new_text = nullptr;
 }
 
 bool color_is_set(color_key key)

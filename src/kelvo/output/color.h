@@ -43,6 +43,9 @@ void choose_colors(color_when when, const char *palette);
 void reset_colors();
 // Applies one palette text over the current palette.
 void apply_palette(const char *text);
+// Readies the colouring of one pair's listing of the change list script,
+// before any of it is written: forgets what earlier pairs left behind.
+void color_new_listing(edit_run *script);
 // Whether the key writes any sequence under the current palette.
 bool color_is_set(color_key key);
 

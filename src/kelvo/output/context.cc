@@ -11,14 +11,15 @@
 // pass over the change list; the function-line search reads each old line
 // at most once per pair because its cache only moves forward, which holds
 // because hunks are printed in increasing order.  In colour (color.cc)
-// the lines of a run that both deletes and inserts pair up in order, old
-// line k of the run with new line k, for the emphasis of changed words.
+// the lines of a run that both deletes and inserts pair up by likeness
+// (line_pairing.cc) for the emphasis of changed words.
 #include <cinttypes>
 #include <climits>
 #include <cstdlib>
 
 #include "color.h"
 #include "context.h"
+#include "line_pairing.h"
 #include "output.h"
 #include "xalloc.h"
 
@@ -154,15 +155,18 @@ bool extend_hunk(edit_run *hunk, hunk_view *v)
   return true;
 }
 
-// The pair of a line of a run: the line of the other side at the same
-// place in the run, when the run has one.
+// The pair of a line of a run: its most like line on the other side of
+// the run, when it has a good one.
 bool pair_in_run(const edit_run *run, int side, lin i, line_pair *pair)
 {
-  lin k = i - (side == 0 ? run->old_line : run->new_line);
-  if (k >= (side == 0 ? run->insert_count : run->delete_count))
+  if (!run->delete_count || !run->insert_count)
     return false;
-  lin old_index = side == 0 ? i : run->old_line + k;
-  lin new_index = side == 0 ? run->new_line + k : i;
+  lin partner = line_partner(run->old_line, run->delete_count, run->new_line, run->insert_count,
+                             side, i);
+  if (partner < 0)
+    return false;
+  lin old_index = side == 0 ? i : partner;
+  lin new_index = side == 0 ? partner : i;
   *pair = {&files[0].line_starts[old_index], &files[1].line_starts[new_index], side};
   return true;
 }

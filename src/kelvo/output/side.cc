@@ -32,6 +32,7 @@
 #endif
 
 #include "color.h"
+#include "line_pairing.h"
 #include "output.h"
 #include "side.h"
 #include "side_blocks.h"
@@ -44,6 +45,7 @@ using side_text::all_plain;
 using side_text::plain_bytes;
 
 bool row_unterminated;
+side_changed_run side_run;
 
 void end_unterminated_row()
 {
@@ -372,17 +374,28 @@ static color_key column_key(char mark, int side)
   }
 }
 
+// Whether the two lines of a changed row are partners by likeness.
+static bool row_lines_are_partners(const char *const *left, const char *const *right)
+{
+  const side_changed_run &r = side_run;
+  lin i = lin(left - files[0].line_starts), j = lin(right - files[1].line_starts);
+  if (i < r.first0 || i >= r.first0 + r.count0 || j < r.first1 || j >= r.first1 + r.count1)
+    return false;
+  return line_partner(r.first0, r.count0, r.first1, r.count1, 0, i) == j;
+}
+
 // One column of a row, in colour when colour is on (then out is
-// outfile); a changed row pairs its two lines for the emphasis of their
-// changed words.
+// outfile); a changed row whose two lines are partners pairs them for the
+// emphasis of their changed words.
 static lin print_column(FILE *out, const char *const *line, lin indent, char mark, int side,
                         const char *const *left, const char *const *right)
 {
   if (!color_output)
     return half_line<false>(out, line, indent, merjo_half_width, nullptr);
   line_pair pair = {left, right, side};
+  bool paired = mark == '|' && row_lines_are_partners(left, right);
   return print_painted_half_line(line, indent, merjo_half_width, column_key(mark, side),
-                                 mark == '|' ? &pair : nullptr);
+                                 paired ? &pair : nullptr);
 }
 
 // One row on out, which is outfile unless colour is off.
