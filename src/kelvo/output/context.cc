@@ -12,7 +12,8 @@
 // at most once per pair because its cache only moves forward, which holds
 // because hunks are printed in increasing order.  In colour (color.cc)
 // the lines of a run that both deletes and inserts pair up by likeness
-// (line_pairing.cc) for the emphasis of changed words.
+// (line_pairing.cc) for the emphasis of changed words, and moved lines
+// take the moved colours (moved_lines.cc).
 #include <cinttypes>
 #include <climits>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "color.h"
 #include "context.h"
 #include "line_pairing.h"
+#include "moved_lines.h"
 #include "output.h"
 #include "xalloc.h"
 
@@ -175,7 +177,7 @@ bool pair_in_run(const edit_run *run, int side, lin i, line_pair *pair)
 // a "!" line pairs with the line at the same place on the other side.
 void color_context_line(const edit_run *run, int side, lin i, const char *flag)
 {
-  line_pair pair;
+  line_pair pair, moved;
   const line_pair *paired = nullptr;
   color_key key = color_context;
   if (*flag == '!') {
@@ -185,6 +187,8 @@ void color_context_line(const edit_run *run, int side, lin i, const char *flag)
   } else if (*flag != ' ') {
     key = side == 0 ? color_deleted : color_added;
   }
+  if (*flag != ' ')
+    paired = moved_override(side, i, &key, &moved, paired);
   color_1_line(flag, &files[side].line_starts[i], key, paired);
 }
 
@@ -333,22 +337,28 @@ void pr_unikelvo_hunk(edit_run *hunk)
       continue;
     }
     for (lin k = 0; k < run->delete_count; k++, i++) {
-      color_start(color_deleted);
+      line_pair pair, moved;
+      color_key key = color_deleted;
+      const line_pair *use = nullptr;
+      if (color_output)
+        use = moved_override(0, i, &key, &moved, pair_in_run(run, 0, i, &pair) ? &pair : nullptr);
+      color_start(key);
       putc('-', out);
       if (initial_tab && wants_separator(old_table[i]))
         putc('\t', out);
-      line_pair pair;
-      print_unified_line(color_deleted, &old_table[i],
-                         color_output && pair_in_run(run, 0, i, &pair) ? &pair : nullptr);
+      print_unified_line(key, &old_table[i], use);
     }
     for (lin k = 0; k < run->insert_count; k++, j++) {
-      color_start(color_added);
+      line_pair pair, moved;
+      color_key key = color_added;
+      const line_pair *use = nullptr;
+      if (color_output)
+        use = moved_override(1, j, &key, &moved, pair_in_run(run, 1, j, &pair) ? &pair : nullptr);
+      color_start(key);
       putc('+', out);
       if (initial_tab && wants_separator(new_table[j]))
         putc('\t', out);
-      line_pair pair;
-      print_unified_line(color_added, &new_table[j],
-                         color_output && pair_in_run(run, 1, j, &pair) ? &pair : nullptr);
+      print_unified_line(key, &new_table[j], use);
     }
     run = run->next;
   }

@@ -9,9 +9,11 @@
 // whose changed lines are all ignorable (-B, -I) is left out.  In colour
 // (color.cc, for people only) each line of a change pairs with its most
 // like line on the other side (line_pairing.cc) for the emphasis of
-// their changed words.
+// their changed words, and moved lines take the moved colours
+// (moved_lines.cc).
 #include "output/color.h"
 #include "output/line_pairing.h"
+#include "output/moved_lines.h"
 #include "output/output.h"
 
 namespace
@@ -29,8 +31,10 @@ void color_normal_lines(hunk_class changes, lin first0, lin last0, lin first1, l
                         ? line_partner(first0, last0 - first0 + 1, first1, last1 - first1 + 1, 0, i)
                         : -1;
       bool paired = partner >= 0;
-      line_pair pair = {&old_lines[i], paired ? &new_lines[partner] : nullptr, 0};
-      color_1_line("<", &old_lines[i], color_deleted, paired ? &pair : nullptr);
+      line_pair pair = {&old_lines[i], paired ? &new_lines[partner] : nullptr, 0}, moved;
+      color_key key = color_deleted;
+      const line_pair *use = moved_override(0, i, &key, &moved, paired ? &pair : nullptr);
+      color_1_line("<", &old_lines[i], key, use);
     }
   if (changes == changed_class) {
     color_start(color_hunk);
@@ -44,8 +48,10 @@ void color_normal_lines(hunk_class changes, lin first0, lin last0, lin first1, l
                         ? line_partner(first0, last0 - first0 + 1, first1, last1 - first1 + 1, 1, i)
                         : -1;
       bool paired = partner >= 0;
-      line_pair pair = {paired ? &old_lines[partner] : nullptr, &new_lines[i], 1};
-      color_1_line(">", &new_lines[i], color_added, paired ? &pair : nullptr);
+      line_pair pair = {paired ? &old_lines[partner] : nullptr, &new_lines[i], 1}, moved;
+      color_key key = color_added;
+      const line_pair *use = moved_override(1, i, &key, &moved, paired ? &pair : nullptr);
+      color_1_line(">", &new_lines[i], key, use);
     }
 }
 

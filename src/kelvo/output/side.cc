@@ -21,7 +21,8 @@
 // time writer, which also writes every row the blocks cannot.  With
 // colour on (color.cc) each column is painted segment by segment by the
 // same column writer, instantiated with a paint cursor, and the gutter
-// mark has its own colour; without it the writer has no cursor.
+// mark has its own colour (a moved row's, the moved colour); without it
+// the writer has no cursor.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -33,6 +34,7 @@
 
 #include "color.h"
 #include "line_pairing.h"
+#include "moved_lines.h"
 #include "output.h"
 #include "side.h"
 #include "side_blocks.h"
@@ -392,10 +394,13 @@ static lin print_column(FILE *out, const char *const *line, lin indent, char mar
 {
   if (!color_output)
     return half_line<false>(out, line, indent, merjo_half_width, nullptr);
-  line_pair pair = {left, right, side};
+  line_pair pair = {left, right, side}, moved;
   bool paired = mark == '|' && row_lines_are_partners(left, right);
-  return print_painted_half_line(line, indent, merjo_half_width, column_key(mark, side),
-                                 paired ? &pair : nullptr);
+  color_key key = column_key(mark, side);
+  const line_pair *use = paired ? &pair : nullptr;
+  if (mark == '|' || mark == '<' || mark == '>')
+    use = moved_override(side, lin(line - files[side].line_starts), &key, &moved, use);
+  return print_painted_half_line(line, indent, merjo_half_width, key, use);
 }
 
 // One row on out, which is outfile unless colour is off.
@@ -419,7 +424,18 @@ static void print_row(FILE *out, const char *const *left, char mark, const char 
     col = gap_to(out, col, (half_width + column2 - 1) / 2) + 1;
     if (mark == '|' && left_newline != right_newline)
       shown_mark = left_newline ? '/' : '\\';
-    color_start(color_gutter);
+    color_key gutter = color_gutter;
+    if (color_output && (mark == '|' || mark == '<' || mark == '>')) {
+      // A moved row's mark takes the moved colour of its new line, or
+      // else of its old line.
+      line_pair unused;
+      color_key key;
+      if (left && moved_paint(0, lin(left - files[0].line_starts), &key, &unused))
+        gutter = key;
+      if (right && moved_paint(1, lin(right - files[1].line_starts), &key, &unused))
+        gutter = key;
+    }
+    color_start(gutter);
     putc_unlocked(shown_mark, out);
     color_stop();
   }
