@@ -280,11 +280,11 @@ bool longest_word(int side, size_t pos, uint64_t *key)
   return true;
 }
 
-void mark_block(const block &b, bool edited, std::vector<std::pair<size_t, size_t>> *old_ranges,
-                std::vector<std::pair<size_t, size_t>> *new_ranges)
+// Whether the block counts, marking its lines when it does.
+bool mark_block(const block &b, bool edited)
 {
   if (letters(1, sides[1], b.new_first, b.count) < block_letters)
-    return;
+    return false;
   for (size_t k = 0; k < b.count; k++) {
     sides[0].info[b.old_first + k] |= is_moved;
     sides[1].info[b.new_first + k] |= is_moved;
@@ -293,8 +293,35 @@ void mark_block(const block &b, bool edited, std::vector<std::pair<size_t, size_
       sides[1].partner[b.new_first + k] = sides[0].line[b.old_first + k];
     }
   }
-  old_ranges->push_back({b.old_first, b.old_first + b.count});
-  new_ranges->push_back({b.new_first, b.new_first + b.count});
+  return true;
+}
+
+// The line ranges of the blocks on each side, a block moved whole and a
+// block moved with edits that follow each other on both sides taken as
+// one (the same function, partly edited).
+void block_ranges(std::vector<block> blocks, std::vector<std::pair<size_t, size_t>> *old_ranges,
+                  std::vector<std::pair<size_t, size_t>> *new_ranges)
+{
+  std::sort(blocks.begin(), blocks.end(),
+            [](const block &x, const block &y) { return x.new_first < y.new_first; });
+  std::vector<block> joined;
+  for (const block &b : blocks) {
+    if (!joined.empty()) {
+      block &last = joined.back();
+      size_t new_end = last.new_first + last.count, old_end = last.old_first + last.count;
+      if (new_end == b.new_first && old_end == b.old_first &&
+          sides[1].line[new_end - 1] + 1 == sides[1].line[b.new_first] &&
+          sides[0].line[old_end - 1] + 1 == sides[0].line[b.old_first]) {
+        last.count += b.count;
+        continue;
+      }
+    }
+    joined.push_back(b);
+  }
+  for (const block &b : joined) {
+    old_ranges->push_back({b.old_first, b.old_first + b.count});
+    new_ranges->push_back({b.new_first, b.new_first + b.count});
+  }
 }
 
 // zebra and dimmed-zebra over the blocks of one side.
@@ -402,7 +429,7 @@ void find_moved_lines(edit_run *script)
     return;
   }
 
-  std::vector<std::pair<size_t, size_t>> old_ranges, new_ranges;
+  std::vector<block> accepted;
   key_index index;
   index.reserve(sides[0].line.size());
   for (size_t q = 0; q < sides[0].line.size(); q++)
@@ -413,7 +440,8 @@ void find_moved_lines(edit_run *script)
     return true;
   };
   for (const block &b : find_blocks(index, by_hash, same_text, false))
-    mark_block(b, false, &old_ranges, &new_ranges);
+    if (mark_block(b, false))
+      accepted.push_back(b);
 
   index.clear();
   for (size_t q = 0; q < sides[0].line.size(); q++) {
@@ -424,8 +452,11 @@ void find_moved_lines(edit_run *script)
   std::sort(index.begin(), index.end());
   auto by_word = [](size_t p, uint64_t *key) { return longest_word(1, p, key); };
   for (const block &b : find_blocks(index, by_word, mostly_same, true))
-    mark_block(b, true, &old_ranges, &new_ranges);
+    if (mark_block(b, true))
+      accepted.push_back(b);
 
+  std::vector<std::pair<size_t, size_t>> old_ranges, new_ranges;
+  block_ranges(std::move(accepted), &old_ranges, &new_ranges);
   stripe(&sides[0], old_ranges);
   stripe(&sides[1], new_ranges);
 }

@@ -358,7 +358,7 @@ def table_with_option(table, option="--color=never", everywhere=False):
 
 OTHER_TABLES = sorted(entry[:-3] for entry in os.listdir(os.path.dirname(__file__))
                       if entry.endswith(".py") and not entry.startswith("_") and
-                      entry != "color.py")
+                      entry not in ("color.py", "color_moved.py"))
 
 
 # ------------------------------------------- stripping gives the plain listing
