@@ -40,7 +40,15 @@ ROWS = [
     "    --palette=PALETTE         colors KEY=SGR:..., overriding TESSARY_COLORS\n"
     "                                KEYs: hd header, hk hunk, de deleted, ad added,\n"
     "                                ch changed, cx context, fn function, dw and aw\n"
-    "                                changed words (old, new), gu gutter",
+    "                                changed words (old, new), gu gutter, mo and mn\n"
+    "                                moved lines (old, new), ao and an the alternate\n"
+    "                                moved blocks, dm dimmed moved lines",
+    "    --color-moved[=MODE]      color moved lines: MODE is 'no' (default),\n"
+    "                                'plain', 'blocks', 'zebra' (bare --color-moved)\n"
+    "                                or 'dimmed-zebra'",
+    "    --color-moved-ws=WS       white space ignored when matching moved lines:\n"
+    "                                ignore-all-space, ignore-space-change,\n"
+    "                                allow-indentation-change (comma-separated)",
     "",
     "-r, --recursive                 recursively compare any subdirectories found",
     "    --no-dereference            don't follow symbolic links",
