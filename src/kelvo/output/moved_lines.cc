@@ -62,14 +62,17 @@ struct side_lines {
   std::vector<uint32_t> run;  // which change of the list
   std::vector<unsigned char> info;
   std::vector<lin> partner; // for a line moved with edits, the other side's line; else -1
+  std::vector<uint64_t> anchor; // the hash of its longest word, 0 for none
   void clear()
   {
     line.clear(), hash.clear(), indent.clear(), run.clear(), info.clear(), partner.clear();
+    anchor.clear();
   }
 };
 
 side_lines sides[2];
 bool found;
+size_t cursor[2]; // the place of the line last painted on each side
 
 bool is_blank(unsigned char c)
 {
@@ -91,6 +94,29 @@ uint64_t mix(uint64_t h)
   h *= 0xff51afd7ed558ccdull;
   h ^= h >> 33;
   return h;
+}
+
+// The hash of the longest word of a line: the key under which lines
+// that may be edited copies of each other meet; never 0.
+uint64_t longest_word(std::string_view t)
+{
+  size_t best = 0, best_at = 0;
+  for (size_t i = 0; i < t.size();) {
+    size_t j = i;
+    while (j < t.size() && ((t[j] >= '0' && t[j] <= '9') || (t[j] >= 'A' && t[j] <= 'Z') ||
+                            (t[j] >= 'a' && t[j] <= 'z') || t[j] == '_' ||
+                            static_cast<unsigned char>(t[j]) >= 0x80))
+      j++;
+    if (j - i > best)
+      best = j - i, best_at = i;
+    i = j == i ? i + 1 : j;
+  }
+  if (best < 2 || t.size() > 4096)
+    return 0;
+  uint64_t h = 14695981039346656037ull;
+  for (size_t k = best_at; k < best_at + best; k++)
+    h = (h ^ static_cast<unsigned char>(t[k])) * 1099511628211ull;
+  return mix(h) | 1;
 }
 
 void add_line(side_lines *s, int side, lin k, uint32_t run)
@@ -124,9 +150,10 @@ void add_line(side_lines *s, int side, lin k, uint32_t run)
   s->line.push_back(k);
   s->hash.push_back(mix(h));
   bool blank = true;
-  for (char c : t)
-    blank = blank && is_blank(static_cast<unsigned char>(c));
+  for (size_t b = 0; b < n && blank; b++)
+    blank = is_blank(static_cast<unsigned char>(t[b]));
   s->indent.push_back(blank ? -1 : column);
+  s->anchor.push_back(color_moved == moved_mode::plain ? 0 : longest_word(t));
   s->run.push_back(run);
   s->info.push_back(0);
   s->partner.push_back(-1);
@@ -253,31 +280,6 @@ std::vector<block> find_blocks(const key_index &index, Key key_of, matcher match
   }
   finish();
   return blocks;
-}
-
-// The hash of the longest word of a line: the key under which lines
-// that may be edited copies of each other meet.
-bool longest_word(int side, size_t pos, uint64_t *key)
-{
-  std::string_view t = text_of(side, sides[side].line[pos]);
-  size_t best = 0, best_at = 0;
-  for (size_t i = 0; i < t.size();) {
-    size_t j = i;
-    while (j < t.size() && ((t[j] >= '0' && t[j] <= '9') || (t[j] >= 'A' && t[j] <= 'Z') ||
-                            (t[j] >= 'a' && t[j] <= 'z') || t[j] == '_' ||
-                            static_cast<unsigned char>(t[j]) >= 0x80))
-      j++;
-    if (j - i > best)
-      best = j - i, best_at = i;
-    i = j == i ? i + 1 : j;
-  }
-  if (best < 2 || t.size() > 4096)
-    return false;
-  uint64_t h = 14695981039346656037ull;
-  for (size_t k = best_at; k < best_at + best; k++)
-    h = (h ^ static_cast<unsigned char>(t[k])) * 1099511628211ull;
-  *key = mix(h);
-  return true;
 }
 
 // Whether the block counts, marking its lines when it does.
@@ -410,6 +412,7 @@ bool parse_color_moved_ws(const char *arg)
 void find_moved_lines(edit_run *script)
 {
   found = false;
+  cursor[0] = cursor[1] = size_t(-1);
   for (side_lines &s : sides)
     s.clear();
   if (!color_output || color_moved == moved_mode::no)
@@ -444,13 +447,14 @@ void find_moved_lines(edit_run *script)
       accepted.push_back(b);
 
   index.clear();
-  for (size_t q = 0; q < sides[0].line.size(); q++) {
-    uint64_t key;
-    if (!sides[0].info[q] && longest_word(0, q, &key))
-      index.push_back({key, q});
-  }
+  for (size_t q = 0; q < sides[0].line.size(); q++)
+    if (!sides[0].info[q] && sides[0].anchor[q])
+      index.push_back({sides[0].anchor[q], q});
   std::sort(index.begin(), index.end());
-  auto by_word = [](size_t p, uint64_t *key) { return longest_word(1, p, key); };
+  auto by_word = [](size_t p, uint64_t *key) {
+    *key = sides[1].anchor[p];
+    return *key != 0;
+  };
   for (const block &b : find_blocks(index, by_word, mostly_same, true))
     if (mark_block(b, true))
       accepted.push_back(b);
@@ -466,10 +470,16 @@ bool moved_paint(int side, lin i, color_key *key, line_pair *pair)
   if (!found)
     return false;
   const side_lines &s = sides[side];
-  auto at = std::lower_bound(s.line.begin(), s.line.end(), i);
-  if (at == s.line.end() || *at != i)
-    return false;
-  size_t p = size_t(at - s.line.begin());
+  // The listings ask for the lines of a side mostly in order: try the
+  // place after the last one asked for before searching.
+  size_t p = cursor[side] + 1;
+  if (p >= s.line.size() || s.line[p] != i) {
+    auto at = std::lower_bound(s.line.begin(), s.line.end(), i);
+    if (at == s.line.end() || *at != i)
+      return false;
+    p = size_t(at - s.line.begin());
+  }
+  cursor[side] = p;
   unsigned char info = s.info[p];
   if (!(info & is_moved))
     return false;
