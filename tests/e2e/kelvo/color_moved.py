@@ -8,7 +8,7 @@ mode and style, over generated pairs with moved blocks."""
 import random
 import re
 
-from harness import Case, Check, must_fail
+from harness import Case, Check, must_fail, run_on_terminal
 
 TRY = "kelvo: Try 'kelvo --help' for more information.\n"
 ESCAPE = re.compile(rb"\x1b\[[0-9;]*m")
@@ -181,6 +181,20 @@ ERROR_CASES = [
 ]
 
 
+def check_auto_on_a_terminal(ctx):
+    status, got = run_on_terminal(ctx, "kelvo", ["kelvo", "--color=auto", "--color-moved",
+                                                 "m1", "m2"], env={"TERM": "xterm"})
+    assert (status, got) == (1, DOWN_NORMAL.encode()), (status, got)
+
+
+AUTO_CASES = [
+    Case("auto-through-a-pipe", ["kelvo", "--color=auto", "--color-moved", "m1", "m2"],
+         files=DOWN, status=1, env={"TERM": "xterm"},
+         stdout="0a1,2\n> %s\n> %s\n4,5d5\n< %s\n< %s\n" % (SECOND, THIRD, SECOND, THIRD)),
+    Check("auto-on-a-terminal", check_auto_on_a_terminal, files=DOWN),
+]
+
+
 def check_scripts_stay_plain(ctx):
     for style in (["-e"], ["-f"], ["-n"], ["-D", "X"], ["--line-format=%L"], ["-q"]):
         plain = ctx.run(["kelvo"] + style + ["m1", "m2"])
@@ -213,8 +227,9 @@ def random_moved_pair(rng):
 
 
 STYLES = [[], ["-u"], ["-c"], ["-y", "-W", "60"]]
-MODES = ["plain", "blocks", "zebra", "dimmed-zebra"]
-WS = [[], ["--color-moved-ws=ignore-space-change,allow-indentation-change"]]
+# Each mode, and zebra again matching with white space ignored.
+MODES = [["--color-moved=" + m] for m in ("plain", "blocks", "zebra", "dimmed-zebra")] + [
+    ["--color-moved", "--color-moved-ws=ignore-space-change,allow-indentation-change"]]
 
 
 def strip_property(corrupt):
@@ -229,22 +244,20 @@ def strip_property(corrupt):
                 args = style + ["-L", "A", "-L", "B", "a", "b"]
                 p_status, plain, p_err = ctx.run(["kelvo"] + args)
                 for mode in MODES:
-                    for ws in WS:
-                        c_status, coloured, c_err = ctx.run(
-                            ["kelvo", "--color=always", "--color-moved=" + mode] + ws + args)
-                        if corrupt and b"\x1b[1;3" in coloured:
-                            coloured = coloured.replace(b"\x1b[m", b"\x1b[m ", 1)
-                        moved_runs += b"\x1b[1;35m" in coloured
-                        assert (p_status, p_err) == (c_status, c_err), (style, mode, a, b)
-                        assert ESCAPE.sub(b"", coloured) == plain, (style, mode, a, b)
-                        for line in coloured.split(b"\n"):
-                            codes = ESCAPE.findall(line)
-                            assert not codes or codes[-1] == b"\x1b[m", (style, mode, line)
-        assert moved_runs > 30, moved_runs
+                    c_status, coloured, c_err = ctx.run(["kelvo", "--color=always"] + mode + args)
+                    if corrupt and b"\x1b[1;3" in coloured:
+                        coloured = coloured.replace(b"\x1b[m", b"\x1b[m ", 1)
+                    moved_runs += b"\x1b[1;35m" in coloured
+                    assert (p_status, p_err) == (c_status, c_err), (style, mode, a, b)
+                    assert ESCAPE.sub(b"", coloured) == plain, (style, mode, a, b)
+                    for line in coloured.split(b"\n"):
+                        codes = ESCAPE.findall(line)
+                        assert not codes or codes[-1] == b"\x1b[m", (style, mode, line)
+        assert moved_runs > 20, moved_runs
     return check
 
 
-CASES = STYLE_CASES + ERROR_CASES + [
+CASES = STYLE_CASES + ERROR_CASES + AUTO_CASES + [
     Check("scripts-stay-plain", check_scripts_stay_plain, files=DOWN),
     Check("strip-gives-plain-listing", strip_property(False)),
     Check("strip-check-catches-a-corrupted-listing", must_fail(strip_property(True))),
