@@ -28,8 +28,9 @@
 // zebra gives a block that directly follows another on its side the
 // alternate colours; dimmed-zebra also dims the lines between a block's
 // first and last.  Cost: linear in the changed lines, plus a sort of
-// their hashes; memory, a few words per changed line of the pair, given
-// back at the next pair.
+// their hashes; memory, about 50 bytes per changed line of the pair,
+// given back at the next pair.  The lines are read once before the
+// listing reads them again.
 #include "moved_lines.h"
 
 #include <algorithm>
@@ -419,6 +420,11 @@ void find_moved_lines(edit_run *script)
     return;
   uint32_t run_id = 0;
   for (edit_run *run = script; run; run = run->next, run_id++) {
+    // As the listing does, give back every few hundred changes the pages
+    // of mapped input read for them, so that the lines of a long list of
+    // changes are not all resident at once.
+    if (run_id % 256 == 255)
+      drop_clean_pages(files);
     for (lin k = 0; k < run->delete_count; k++)
       add_line(&sides[0], 0, run->old_line + k, run_id);
     for (lin k = 0; k < run->insert_count; k++)
