@@ -25,11 +25,11 @@ enum color_key : unsigned char {
   color_deleted_word, // dw: changed words of an old line
   color_added_word,   // aw: changed words of a new line
   color_gutter,       // gu: side-by-side gutter marks
-  color_moved_old,           // mo: moved lines, where they were deleted
-  color_moved_new,           // mn: moved lines, where they were added
-  color_moved_alternate_old, // ao: the next moved block of old lines (zebra)
-  color_moved_alternate_new, // an: the next moved block of new lines (zebra)
-  color_moved_dim,           // dm: the inside of a moved block (dimmed-zebra)
+  color_moved_old,    // mo: moved lines, where they were deleted
+  color_moved_new,    // mn: moved lines, where they were added
+  color_zebra_old,    // ao: the next moved block of old lines (zebra)
+  color_zebra_new,    // an: the next moved block of new lines (zebra)
+  color_moved_dim,    // dm: the inside of a moved block (dimmed-zebra)
   color_key_count,
 };
 

@@ -163,8 +163,8 @@ bool pair_in_run(const edit_run *run, int side, lin i, line_pair *pair)
 {
   if (!run->delete_count || !run->insert_count)
     return false;
-  lin partner = line_partner(run->old_line, run->delete_count, run->new_line, run->insert_count,
-                             side, i);
+  lin partner =
+      line_partner(run->old_line, run->delete_count, run->new_line, run->insert_count, side, i);
   if (partner < 0)
     return false;
   lin old_index = side == 0 ? i : partner;

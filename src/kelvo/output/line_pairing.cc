@@ -199,8 +199,8 @@ unsigned line_likeness(std::string_view a, std::string_view b)
 lin line_partner(lin first0, lin count0, lin first1, lin count1, int side, lin index)
 {
   pairing &r = kept;
-  if (r.table0 != files[0].line_starts || r.table1 != files[1].line_starts ||
-      r.first0 != first0 || r.count0 != count0 || r.first1 != first1 || r.count1 != count1) {
+  if (r.table0 != files[0].line_starts || r.table1 != files[1].line_starts || r.first0 != first0 ||
+      r.count0 != count0 || r.first1 != first1 || r.count1 != count1) {
     r.table0 = files[0].line_starts;
     r.table1 = files[1].line_starts;
     r.first0 = first0, r.count0 = count0, r.first1 = first1, r.count1 = count1;

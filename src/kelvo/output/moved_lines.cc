@@ -62,7 +62,7 @@ struct side_lines {
   std::vector<lin> indent;    // columns of leading white space, -1 for a blank line
   std::vector<uint32_t> run;  // which change of the list
   std::vector<unsigned char> info;
-  std::vector<lin> partner; // for a line moved with edits, the other side's line; else -1
+  std::vector<lin> partner;     // for a line moved with edits, the other side's line; else -1
   std::vector<uint64_t> anchor; // the hash of its longest word, 0 for none
   void clear()
   {
@@ -492,7 +492,7 @@ bool moved_paint(int side, lin i, color_key *key, line_pair *pair)
   if (info & is_dim)
     *key = color_moved_dim;
   else if (info & is_alternate)
-    *key = side == 0 ? color_moved_alternate_old : color_moved_alternate_new;
+    *key = side == 0 ? color_zebra_old : color_zebra_new;
   else
     *key = side == 0 ? color_moved_old : color_moved_new;
   pair->old_line = pair->new_line = nullptr;

@@ -82,8 +82,8 @@ TEST(LinePartner, AddedLineTakesNoPartner)
 TEST(LinePartner, OrderIsKept)
 {
   // Two lines that swapped places: only one of them can pair.
-  std::vector<lin> p = partners({"alpha one two", "beta three four"},
-                                {"beta three four", "alpha one two"});
+  std::vector<lin> p =
+      partners({"alpha one two", "beta three four"}, {"beta three four", "alpha one two"});
   int paired = 0;
   for (lin x : p)
     paired += x >= 0;
@@ -92,8 +92,7 @@ TEST(LinePartner, OrderIsKept)
 
 TEST(LinePartner, UnlikeLinesStayUnpaired)
 {
-  EXPECT_EQ(partners({"completely different"}, {"nothing alike here"}),
-            (std::vector<lin>{-1, -1}));
+  EXPECT_EQ(partners({"completely different"}, {"nothing alike here"}), (std::vector<lin>{-1, -1}));
 }
 
 TEST(LinePartner, LongRunPairsByPlace)
@@ -113,8 +112,8 @@ TEST(LinePartner, LongRunPairsByPlace)
 
 // The largest total likeness of an order-keeping pairing, by trying them
 // all; skip names one pair that may not be used.
-unsigned best_total(const std::vector<std::string> &a, const std::vector<std::string> &b,
-                    size_t i, size_t j, int skip_i, int skip_j)
+unsigned best_total(const std::vector<std::string> &a, const std::vector<std::string> &b, size_t i,
+                    size_t j, int skip_i, int skip_j)
 {
   if (i == a.size() || j == b.size())
     return 0;
@@ -155,8 +154,8 @@ void compare_with_brute_force(bool corrupt, int *mismatches)
         if (first_i < 0)
           first_i = int(i), first_j = int(p[i]);
       }
-    unsigned want = corrupt ? best_total(a, b, 0, 0, first_i, first_j)
-                            : best_total(a, b, 0, 0, -1, -1);
+    unsigned want =
+        corrupt ? best_total(a, b, 0, 0, first_i, first_j) : best_total(a, b, 0, 0, -1, -1);
     *mismatches += total != want;
   }
 }
