@@ -40,6 +40,7 @@ enum class effect {
   none,          // an empty help row
   pass,          // adds pass_text
   pass_with_arg, // adds pass_text and the argument
+  pass_joined,   // adds pass_text, joined to the optional argument by '='
   set_output,
   set_suppress,
   set_left_column, // adds pass_text and remembers -l
@@ -57,6 +58,8 @@ enum {
   HELP_OPTION,
   COLOR_OPTION,
   PALETTE_OPTION,
+  COLOR_MOVED_OPTION,
+  COLOR_MOVED_WS_OPTION,
 };
 
 struct option_row {
@@ -113,6 +116,11 @@ const option_row option_table[] = {
     {"palette", PALETTE_OPTION, required_argument, effect::pass_with_arg, "--palette",
      N_("    --palette=PALETTE        colors KEY=SGR:..., overriding TESSARY_COLORS\n"
         "                                 (the KEYs of 'kelvo --help')")},
+    {"color-moved", COLOR_MOVED_OPTION, optional_argument, effect::pass_joined, "--color-moved",
+     N_("    --color-moved[=MODE]     color moved lines (the MODEs of 'kelvo --help')")},
+    {"color-moved-ws", COLOR_MOVED_WS_OPTION, required_argument, effect::pass_with_arg,
+     "--color-moved-ws",
+     N_("    --color-moved-ws=WS      white space ignored when matching moved lines")},
     {nullptr, 0, 0, effect::none, nullptr, ""},
     {"minimal", 'd', no_argument, effect::pass, "-d",
      N_("-d, --minimal                try hard to find a smaller set of changes")},
@@ -239,6 +247,19 @@ int parse_options(int argc, char **argv)
     case effect::set_left_column:
       left_column = true;
       kelvoarg(row->pass_text);
+      break;
+    case effect::pass_joined:
+      if (optarg) {
+        // Kept for the whole run: the comparer's argument list points to it.
+        size_t length = strlen(row->pass_text), arg_length = strlen(optarg);
+        char *joined = static_cast<char *>(xmalloc(length + arg_length + 2));
+        memcpy(joined, row->pass_text, length);
+        joined[length] = '=';
+        memcpy(joined + length + 1, optarg, arg_length + 1);
+        kelvoarg(joined);
+      } else {
+        kelvoarg(row->pass_text);
+      }
       break;
     case effect::set_output:
       output = optarg;

@@ -19,6 +19,7 @@
 #include "engine/engine.h"
 #include "i18n.h"
 #include "mapped.h"
+#include "output/color.h"
 #include "threads.h"
 #include "xalloc.h"
 
@@ -135,6 +136,8 @@ int count_changes(edit_run *script)
 
 void print_script_in_style(edit_run *script)
 {
+  if (color_output)
+    color_new_listing(script);
   switch (output_style) {
   case style_normal:
     print_normal_script(script);

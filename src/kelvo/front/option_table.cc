@@ -77,7 +77,20 @@ const kelvo_option kelvo_options[] = {
      N_("    --palette=PALETTE         colors KEY=SGR:..., overriding TESSARY_COLORS\n"
         "                                KEYs: hd header, hk hunk, de deleted, ad added,\n"
         "                                ch changed, cx context, fn function, dw and aw\n"
-        "                                changed words (old, new), gu gutter")},
+        "                                changed words (old, new), gu gutter, mo and mn\n"
+        "                                moved lines (old, new), ao and an the alternate\n"
+        "                                moved blocks, dm dimmed moved lines")},
+    // The moved-line options share --color's value, so that "--col" and
+    // "--colo" still abbreviate --color alone; the parser tells them
+    // apart by name.
+    {0, false, "color-moved", opt, COLOR_OPTION,
+     N_("    --color-moved[=MODE]      color moved lines: MODE is 'no' (default),\n"
+        "                                'plain', 'blocks', 'zebra' (bare --color-moved)\n"
+        "                                or 'dimmed-zebra'")},
+    {0, false, "color-moved-ws", opt, COLOR_OPTION,
+     N_("    --color-moved-ws=WS       white space ignored when matching moved lines:\n"
+        "                                ignore-all-space, ignore-space-change,\n"
+        "                                allow-indentation-change (comma-separated)")},
     {0, false, nullptr, 0, 0, ""},
     {'r', false, "recursive", no, 'r',
      N_("-r, --recursive                 recursively compare any subdirectories found")},

@@ -17,6 +17,7 @@
 #include "exclude.h"
 #include "front.h"
 #include "i18n.h"
+#include "output/moved_lines.h"
 #include "xalloc.h"
 
 parse_state parse = {-1, -1, false, false, nullptr, nullptr};
@@ -349,12 +350,43 @@ void prepare_options()
     excluded = new_exclude();
 }
 
+namespace
+{
+
+// The moved-line options, which getopt reports as --color (see the
+// option table): --color-moved[=MODE], and --color-moved-ws, whose
+// argument may also be the next word.  Returns false for --color itself.
+bool handle_moved_option(const char *name, int argc, char **argv)
+{
+  if (strcmp(name, "color-moved") == 0) {
+    if (!parse_color_moved(optarg))
+      try_help(N_("invalid argument '%s' for '--color-moved'"), optarg);
+    return true;
+  }
+  if (strcmp(name, "color-moved-ws") != 0)
+    return false;
+  const char *arg = optarg;
+  if (!arg) {
+    if (optind >= argc)
+      try_help(N_("option '%s' requires an argument"), "--color-moved-ws");
+    arg = argv[optind++];
+    parse.presentation_words.push_back(argv[optind - 2]);
+  }
+  if (!parse_color_moved_ws(arg))
+    try_help(N_("invalid argument '%s' for '--color-moved-ws'"), arg);
+  return true;
+}
+
+} // namespace
+
 int parse_options(int argc, char **argv)
 {
   const char *shorts = short_option_string();
   const struct option *longs = long_option_array();
-  for (int c; (c = getopt_long(argc, argv, shorts, longs, nullptr)) != -1;) {
-    handle_option(c, optarg);
+  int index = -1;
+  for (int c; (c = getopt_long(argc, argv, shorts, longs, &index)) != -1; index = -1) {
+    if (!(c == COLOR_OPTION && index >= 0 && handle_moved_option(longs[index].name, argc, argv)))
+      handle_option(c, optarg);
     parse.prev_option = c;
     if (c == COLOR_OPTION || c == PALETTE_OPTION) {
       // The option's words are the last one read and, for a separate

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "front.h"
+#include "output/moved_lines.h"
 
 output_style_t output_style = style_unset;
 lin context = 0;
@@ -65,6 +66,8 @@ void reset_settings()
   time_format = nullptr;
   text = brief = ignore_case = ignore_blank_lines = strip_trailing_cr = false;
   ignore_white_space = ws_none;
+  color_moved = moved_mode::no;
+  color_moved_ws = 0;
   ignore_file_name_case = no_dereference_symlinks = new_file = unidirectional_new_file = false;
   recursive = report_identical_files = minimal = speed_large_files = false;
   starting_file = nullptr;

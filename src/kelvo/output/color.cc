@@ -11,7 +11,9 @@
 // Palette keys: hd file headers, hk hunk headers and ranges, de deleted
 // lines, ad added lines, ch changed lines, cx unchanged lines, fn the
 // function text of a hunk header, dw and aw the changed words of an old
-// and of a new line, gu side-by-side gutter marks.  An SGR value is
+// and of a new line, gu side-by-side gutter marks, mo and mn moved lines
+// (old, new), ao and an the alternate moved blocks of zebra, dm the
+// inside of a moved block under dimmed-zebra.  An SGR value is
 // digits and semicolons, at most sgr_limit bytes.
 //
 // Cost: nothing while colour is off (one flag test per line at most).
@@ -26,6 +28,8 @@
 
 #include "color_choice.h"
 #include "i18n.h"
+#include "line_pairing.h"
+#include "moved_lines.h"
 #include "output.h"
 #include "scratch.h"
 #include "word_diff.h"
@@ -37,10 +41,12 @@ namespace
 
 constexpr size_t sgr_limit = 32;
 
-const char *const key_names[color_key_count] = {"hd", "hk", "de", "ad", "ch",
-                                                "cx", "fn", "dw", "aw", "gu"};
-const char *const default_sgr[color_key_count] = {"1", "36", "31", "32", "33",
-                                                  "", "35", "1;7;31", "1;7;32", "1;34"};
+const char *const key_names[color_key_count] = {"hd", "hk", "de", "ad", "ch", "cx", "fn",
+                                                "dw", "aw", "gu", "mo", "mn", "ao", "an",
+                                                "dm"};
+const char *const default_sgr[color_key_count] = {
+    "1", "36", "31", "32", "33", "", "35", "1;7;31", "1;7;32", "1;34",
+    "1;35", "1;36", "1;34", "1;33", "2"};
 
 // The start sequence of each key, empty for none.
 char starts[color_key_count][sgr_limit + 4];
@@ -145,6 +151,13 @@ void choose_colors(color_when when, const char *palette)
     apply_palette(variable);
   if (palette)
     apply_palette(palette);
+}
+
+void color_new_listing(edit_run *script)
+{
+  forget_line_partners();
+  find_moved_lines(script);
+  last_pair.old_text = last_pair.new_text = nullptr;
 }
 
 bool color_is_set(color_key key)

@@ -25,6 +25,11 @@ enum color_key : unsigned char {
   color_deleted_word, // dw: changed words of an old line
   color_added_word,   // aw: changed words of a new line
   color_gutter,       // gu: side-by-side gutter marks
+  color_moved_old,    // mo: moved lines, where they were deleted
+  color_moved_new,    // mn: moved lines, where they were added
+  color_zebra_old,    // ao: the next moved block of old lines (zebra)
+  color_zebra_new,    // an: the next moved block of new lines (zebra)
+  color_moved_dim,    // dm: the inside of a moved block (dimmed-zebra)
   color_key_count,
 };
 
@@ -43,6 +48,9 @@ void choose_colors(color_when when, const char *palette);
 void reset_colors();
 // Applies one palette text over the current palette.
 void apply_palette(const char *text);
+// Readies the colouring of one pair's listing of the change list script,
+// before any of it is written: forgets what earlier pairs left behind.
+void color_new_listing(edit_run *script);
 // Whether the key writes any sequence under the current palette.
 bool color_is_set(color_key key);
 

@@ -11,14 +11,17 @@
 // pass over the change list; the function-line search reads each old line
 // at most once per pair because its cache only moves forward, which holds
 // because hunks are printed in increasing order.  In colour (color.cc)
-// the lines of a run that both deletes and inserts pair up in order, old
-// line k of the run with new line k, for the emphasis of changed words.
+// the lines of a run that both deletes and inserts pair up by likeness
+// (line_pairing.cc) for the emphasis of changed words, and moved lines
+// take the moved colours (moved_lines.cc).
 #include <cinttypes>
 #include <climits>
 #include <cstdlib>
 
 #include "color.h"
 #include "context.h"
+#include "line_pairing.h"
+#include "moved_lines.h"
 #include "output.h"
 #include "xalloc.h"
 
@@ -154,15 +157,18 @@ bool extend_hunk(edit_run *hunk, hunk_view *v)
   return true;
 }
 
-// The pair of a line of a run: the line of the other side at the same
-// place in the run, when the run has one.
+// The pair of a line of a run: its most like line on the other side of
+// the run, when it has a good one.
 bool pair_in_run(const edit_run *run, int side, lin i, line_pair *pair)
 {
-  lin k = i - (side == 0 ? run->old_line : run->new_line);
-  if (k >= (side == 0 ? run->insert_count : run->delete_count))
+  if (!run->delete_count || !run->insert_count)
     return false;
-  lin old_index = side == 0 ? i : run->old_line + k;
-  lin new_index = side == 0 ? run->new_line + k : i;
+  lin partner =
+      line_partner(run->old_line, run->delete_count, run->new_line, run->insert_count, side, i);
+  if (partner < 0)
+    return false;
+  lin old_index = side == 0 ? i : partner;
+  lin new_index = side == 0 ? partner : i;
   *pair = {&files[0].line_starts[old_index], &files[1].line_starts[new_index], side};
   return true;
 }
@@ -171,7 +177,7 @@ bool pair_in_run(const edit_run *run, int side, lin i, line_pair *pair)
 // a "!" line pairs with the line at the same place on the other side.
 void color_context_line(const edit_run *run, int side, lin i, const char *flag)
 {
-  line_pair pair;
+  line_pair pair, moved;
   const line_pair *paired = nullptr;
   color_key key = color_context;
   if (*flag == '!') {
@@ -181,6 +187,8 @@ void color_context_line(const edit_run *run, int side, lin i, const char *flag)
   } else if (*flag != ' ') {
     key = side == 0 ? color_deleted : color_added;
   }
+  if (*flag != ' ')
+    paired = moved_override(side, i, &key, &moved, paired);
   color_1_line(flag, &files[side].line_starts[i], key, paired);
 }
 
@@ -329,22 +337,28 @@ void pr_unikelvo_hunk(edit_run *hunk)
       continue;
     }
     for (lin k = 0; k < run->delete_count; k++, i++) {
-      color_start(color_deleted);
+      line_pair pair, moved;
+      color_key key = color_deleted;
+      const line_pair *use = nullptr;
+      if (color_output)
+        use = moved_override(0, i, &key, &moved, pair_in_run(run, 0, i, &pair) ? &pair : nullptr);
+      color_start(key);
       putc('-', out);
       if (initial_tab && wants_separator(old_table[i]))
         putc('\t', out);
-      line_pair pair;
-      print_unified_line(color_deleted, &old_table[i],
-                         color_output && pair_in_run(run, 0, i, &pair) ? &pair : nullptr);
+      print_unified_line(key, &old_table[i], use);
     }
     for (lin k = 0; k < run->insert_count; k++, j++) {
-      color_start(color_added);
+      line_pair pair, moved;
+      color_key key = color_added;
+      const line_pair *use = nullptr;
+      if (color_output)
+        use = moved_override(1, j, &key, &moved, pair_in_run(run, 1, j, &pair) ? &pair : nullptr);
+      color_start(key);
       putc('+', out);
       if (initial_tab && wants_separator(new_table[j]))
         putc('\t', out);
-      line_pair pair;
-      print_unified_line(color_added, &new_table[j],
-                         color_output && pair_in_run(run, 1, j, &pair) ? &pair : nullptr);
+      print_unified_line(key, &new_table[j], use);
     }
     run = run->next;
   }

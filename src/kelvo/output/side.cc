@@ -21,7 +21,8 @@
 // time writer, which also writes every row the blocks cannot.  With
 // colour on (color.cc) each column is painted segment by segment by the
 // same column writer, instantiated with a paint cursor, and the gutter
-// mark has its own colour; without it the writer has no cursor.
+// mark has its own colour (a moved row's, the moved colour); without it
+// the writer has no cursor.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -32,6 +33,8 @@
 #endif
 
 #include "color.h"
+#include "line_pairing.h"
+#include "moved_lines.h"
 #include "output.h"
 #include "side.h"
 #include "side_blocks.h"
@@ -44,6 +47,7 @@ using side_text::all_plain;
 using side_text::plain_bytes;
 
 bool row_unterminated;
+side_changed_run side_run;
 
 void end_unterminated_row()
 {
@@ -372,17 +376,31 @@ static color_key column_key(char mark, int side)
   }
 }
 
+// Whether the two lines of a changed row are partners by likeness.
+static bool row_lines_are_partners(const char *const *left, const char *const *right)
+{
+  const side_changed_run &r = side_run;
+  lin i = lin(left - files[0].line_starts), j = lin(right - files[1].line_starts);
+  if (i < r.first0 || i >= r.first0 + r.count0 || j < r.first1 || j >= r.first1 + r.count1)
+    return false;
+  return line_partner(r.first0, r.count0, r.first1, r.count1, 0, i) == j;
+}
+
 // One column of a row, in colour when colour is on (then out is
-// outfile); a changed row pairs its two lines for the emphasis of their
-// changed words.
+// outfile); a changed row whose two lines are partners pairs them for the
+// emphasis of their changed words.
 static lin print_column(FILE *out, const char *const *line, lin indent, char mark, int side,
                         const char *const *left, const char *const *right)
 {
   if (!color_output)
     return half_line<false>(out, line, indent, merjo_half_width, nullptr);
-  line_pair pair = {left, right, side};
-  return print_painted_half_line(line, indent, merjo_half_width, column_key(mark, side),
-                                 mark == '|' ? &pair : nullptr);
+  line_pair pair = {left, right, side}, moved;
+  bool paired = mark == '|' && row_lines_are_partners(left, right);
+  color_key key = column_key(mark, side);
+  const line_pair *use = paired ? &pair : nullptr;
+  if (mark == '|' || mark == '<' || mark == '>')
+    use = moved_override(side, lin(line - files[side].line_starts), &key, &moved, use);
+  return print_painted_half_line(line, indent, merjo_half_width, key, use);
 }
 
 // One row on out, which is outfile unless colour is off.
@@ -406,7 +424,18 @@ static void print_row(FILE *out, const char *const *left, char mark, const char 
     col = gap_to(out, col, (half_width + column2 - 1) / 2) + 1;
     if (mark == '|' && left_newline != right_newline)
       shown_mark = left_newline ? '/' : '\\';
-    color_start(color_gutter);
+    color_key gutter = color_gutter;
+    if (color_output && (mark == '|' || mark == '<' || mark == '>')) {
+      // A moved row's mark takes the moved colour of its new line, or
+      // else of its old line.
+      line_pair unused;
+      color_key key;
+      if (left && moved_paint(0, lin(left - files[0].line_starts), &key, &unused))
+        gutter = key;
+      if (right && moved_paint(1, lin(right - files[1].line_starts), &key, &unused))
+        gutter = key;
+    }
+    color_start(gutter);
     putc_unlocked(shown_mark, out);
     color_stop();
   }

@@ -26,6 +26,15 @@ constexpr size_t common_rows_thread_bytes = size_t(1) << 20;
 extern bool row_unterminated;
 void end_unterminated_row();
 
+// The changed lines of the hunk being shown: count0 old lines from first0
+// and count1 new lines from first1.  In colour, a changed row emphasises
+// the words of its two lines only when they are partners by likeness
+// (line_pairing.cc); other changed rows are coloured whole.
+struct side_changed_run {
+  lin first0, count0, first1, count1;
+};
+extern side_changed_run side_run;
+
 // One row of the listing on outfile, ending the previous row first if it
 // still lacks its newline.
 void show_row(const char *const *left, char mark, const char *const *right);

@@ -126,6 +126,7 @@ static void show_hunk(const shown_hunk &h, const rows_ahead *ahead)
   const char *const *old_lines = files[0].line_starts;
   const char *const *new_lines = files[1].line_starts;
   if (changes == changed_class) {
+    side_run = {first0, last0 - first0 + 1, first1, last1 - first1 + 1};
     for (; first0 <= last0 && first1 <= last1; first0++, first1++)
       show_row(&old_lines[first0], '|', &new_lines[first1]);
     changes = (first0 <= last0 ? old_class : 0) | (first1 <= last1 ? new_class : 0);

@@ -7,14 +7,25 @@
 // aside, a longest common subsequence of the remaining words is found by
 // the table method; what it leaves out is reported as changed.
 //
+// The ignore options shape the words compared, so that a difference the
+// comparison of lines ignores is never emphasised: under -i words match
+// whatever their case; under -b any two runs of white space match and
+// white space at the end of a line is left out, as it is under -Z; under
+// -w white space is left out everywhere; under --strip-trailing-cr a
+// carriage return at the end of a line is left out.  A left-out byte is
+// never part of a reported range.
+//
 // Cost: linear for the trimming, then (n + 1) x (m + 1) table cells for
 // the n and m remaining words, at most cell_limit of them (4 MB); a pair
 // past that counts its whole middle as changed.  Lines longer than
 // word_diff_line_limit are not compared.  Buffers are reused per thread.
 #include "word_diff.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
+
+#include "kelvo.h"
 
 namespace
 {
@@ -37,24 +48,50 @@ constexpr unsigned char byte_kind(unsigned char c)
   return other_byte;
 }
 
+bool is_space_token(std::string_view s, const token &t)
+{
+  return byte_kind(static_cast<unsigned char>(s[t.begin])) == space_byte;
+}
+
 void cut_words(std::string_view s, scratch<token> *tokens)
 {
   tokens->clear();
-  size_t i = 0, n = s.size();
+  size_t n = s.size();
+  if (strip_trailing_cr && n && s[n - 1] == '\r')
+    n--;
+  size_t i = 0;
   while (i < n) {
     unsigned char kind = byte_kind(static_cast<unsigned char>(s[i]));
     size_t j = i + 1;
     if (kind != other_byte)
       while (j < n && byte_kind(static_cast<unsigned char>(s[j])) == kind)
         j++;
-    tokens->push_back({uint32_t(i), uint32_t(j - i)});
+    if (kind != space_byte || ignore_white_space != ws_all)
+      tokens->push_back({uint32_t(i), uint32_t(j - i)});
     i = j;
   }
+  bool trailing = ignore_white_space == ws_trailing ||
+                  ignore_white_space == ws_tab_and_trailing ||
+                  ignore_white_space == ws_space_change;
+  if (trailing && !tokens->empty() && is_space_token(s, tokens->back()))
+    tokens->size--;
 }
 
 bool same(std::string_view a, const token &x, std::string_view b, const token &y)
 {
-  return x.length == y.length && memcmp(a.data() + x.begin, b.data() + y.begin, x.length) == 0;
+  if (ignore_white_space == ws_space_change && is_space_token(a, x) && is_space_token(b, y))
+    return true;
+  if (x.length != y.length)
+    return false;
+  if (memcmp(a.data() + x.begin, b.data() + y.begin, x.length) == 0)
+    return true;
+  if (!ignore_case)
+    return false;
+  for (size_t k = 0; k < x.length; k++)
+    if (tolower(static_cast<unsigned char>(a[x.begin + k])) !=
+        tolower(static_cast<unsigned char>(b[y.begin + k])))
+      return false;
+  return true;
 }
 
 void add_range(scratch<word_range> *ranges, const token &t)

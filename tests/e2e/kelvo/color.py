@@ -129,6 +129,88 @@ STYLE_CASES = [
          status=1, stdout="kelvo -r d1/f d2/f\n1c1\n< 1\n---\n> 2\nOnly in d1: only\n"),
 ]
 
+# Changed lines pair by likeness: an added comment line takes no partner,
+# and each old line goes with the new line most like it.
+LIKE = {"k1": "foo = compute(1)\nbar = compute(2)\n",
+        "k2": "// a new comment\nfoo = compute(10)\nbar = compute(20)\n"}
+LIKE_OLD = [de("foo = compute(") + dw("1") + de(")"), de("bar = compute(") + dw("2") + de(")")]
+LIKE_NEW = [ad("// a new comment"), ad("foo = compute(") + aw("10") + ad(")"),
+            ad("bar = compute(") + aw("20") + ad(")")]
+
+
+def marked(mark, painted, key):
+    """A painted line with its mark written inside its first stretch."""
+    return painted.replace("\x1b[%sm" % key, "\x1b[%sm%s" % (key, mark), 1)
+
+
+LIKENESS_CASES = [
+    Case("likeness-normal", ALWAYS + ["k1", "k2"], files=LIKE, status=1,
+         stdout=hk("1,2c1,3") + "\n" + "".join(marked("< ", x, "31") + "\n" for x in LIKE_OLD) +
+         hk("---") + "\n" + "".join(marked("> ", x, "32") + "\n" for x in LIKE_NEW)),
+    Case("likeness-unified", ALWAYS + ["-u", "-L", "A", "-L", "B", "k1", "k2"], files=LIKE,
+         status=1,
+         stdout=hd("--- A") + "\n" + hd("+++ B") + "\n" + hk("@@ -1,2 +1,3 @@") + "\n" +
+         "".join(marked("-", x, "31") + "\n" for x in LIKE_OLD) +
+         "".join(marked("+", x, "32") + "\n" for x in LIKE_NEW)),
+    Case("likeness-context", ALWAYS + ["-c", "-L", "A", "-L", "B", "k1", "k2"], files=LIKE,
+         status=1,
+         stdout=hd("*** A") + "\n" + hd("--- B") + "\n" + hk("***************") + "\n" +
+         hk("*** 1,2 ****") + "\n" +
+         ch("! foo = compute(") + dw("1") + ch(")") + "\n" +
+         ch("! bar = compute(") + dw("2") + ch(")") + "\n" + hk("--- 1,3 ----") + "\n" +
+         ch("! // a new comment") + "\n" + ch("! foo = compute(") + aw("10") + ch(")") + "\n" +
+         ch("! bar = compute(") + aw("20") + ch(")") + "\n"),
+    # Side by side, a row shows the lines at the same place of the change:
+    # none of these rows holds two partners, so each is coloured whole.
+    Case("likeness-side-by-side", ALWAYS + ["-y", "-W", "60", "k1", "k2"], files=LIKE,
+         status=1,
+         stdout=ch("foo = compute(1)") + "\t     " + gu("|") + "\t" + ch("// a new comment") +
+         "\n" + ch("bar = compute(2)") + "\t     " + gu("|") + "\t" + ch("foo = compute(10)") +
+         "\n\t\t\t     " + gu(">") + "\t" + ad("bar = compute(20)") + "\n"),
+    Case("likeness-side-by-side-partners", ALWAYS + ["-y", "-W", "60", "k2", "k1"],
+         files={"k1": "x = f(1)\ny = g(2)\n", "k2": "x = f(7)\ny = g(8)\n"}, status=1,
+         stdout=ch("x = f(") + dw("7") + ch(")") + "\t\t     " + gu("|") + "\t" +
+         ch("x = f(") + aw("1") + ch(")") + "\n" + ch("y = g(") + dw("8") + ch(")") +
+         "\t\t     " + gu("|") + "\t" + ch("y = g(") + aw("2") + ch(")") + "\n"),
+]
+
+# What the ignore options ignore is never emphasised: case under -i, the
+# amount of white space and white space at the end under -b, all white
+# space under -w, a carriage return before the newline under
+# --strip-trailing-cr.  Without them the same pairs emphasise it.
+IGNORED = {"i1": "Foo Bar x\n", "i2": "foo bar y\n",
+           "b1": "a  b x\nq x  \n", "b2": "a b y\nq y\n",
+           "w1": "f(a, b) x\n", "w2": "f(a,b)  y\n",
+           "r1": "a x\r\nk\r\n", "r2": "a y\nk\n"}
+
+IGNORE_CASES = [
+    Case("ignore-case-words", ALWAYS + ["-i", "i1", "i2"], files=IGNORED, status=1,
+         stdout=hk("1c1") + "\n" + de("< Foo Bar ") + dw("x") + "\n" + hk("---") + "\n" +
+         ad("> foo bar ") + aw("y") + "\n"),
+    Case("case-words-without-i", ALWAYS + ["i1", "i2"], files=IGNORED, status=1,
+         stdout=hk("1c1") + "\n" + de("< Foo Bar x") + "\n" + hk("---") + "\n" +
+         ad("> foo bar y") + "\n"),
+    Case("ignore-space-change-words", ALWAYS + ["-b", "b1", "b2"], files=IGNORED, status=1,
+         stdout=hk("1,2c1,2") + "\n" + de("< a  b ") + dw("x") + "\n" + de("< q ") + dw("x") +
+         de("  ") + "\n" + hk("---") + "\n" + ad("> a b ") + aw("y") + "\n" + ad("> q ") +
+         aw("y") + "\n"),
+    Case("space-change-words-without-b", ALWAYS + ["b1", "b2"], files=IGNORED, status=1,
+         stdout=hk("1,2c1,2") + "\n" + de("< a") + dw("  ") + de("b ") + dw("x") + "\n" +
+         de("< q ") + dw("x  ") + "\n" + hk("---") + "\n" + ad("> a") + aw(" ") + ad("b ") +
+         aw("y") + "\n" + ad("> q ") + aw("y") + "\n"),
+    Case("ignore-all-space-words", ALWAYS + ["-w", "w1", "w2"], files=IGNORED, status=1,
+         stdout=hk("1c1") + "\n" + de("< f(a, b) ") + dw("x") + "\n" + hk("---") + "\n" +
+         ad("> f(a,b)  ") + aw("y") + "\n"),
+    Case("strip-trailing-cr-words", ALWAYS + ["--strip-trailing-cr", "r1", "r2"],
+         files=IGNORED, status=1,
+         stdout=hk("1c1") + "\n" + de("< a ") + dw("x") + "\n" + hk("---") + "\n" +
+         ad("> a ") + aw("y") + "\n"),
+    Case("carriage-return-words-without-strip", ALWAYS + ["r1", "r2"], files=IGNORED,
+         status=1,
+         stdout=hk("1,2c1,2") + "\n" + de("< a ") + dw("x\r") + "\n" + de("< k") + dw("\r") +
+         "\n" + hk("---") + "\n" + ad("> a ") + aw("y") + "\n" + ad("> k") + "\n"),
+]
+
 PLAIN_NORMAL = "1c1\n< one two three\n---\n> one 2 three\n3,4c3,5\n< alpha beta\n< x\n" \
                "---\n> alpha beta gamma\n> y\n> new\n"
 
@@ -276,7 +358,7 @@ def table_with_option(table, option="--color=never", everywhere=False):
 
 OTHER_TABLES = sorted(entry[:-3] for entry in os.listdir(os.path.dirname(__file__))
                       if entry.endswith(".py") and not entry.startswith("_") and
-                      entry not in ("color.py", "walk_shapes.py"))
+                      entry not in ("color.py", "color_moved.py", "walk_shapes.py"))
 
 
 # ------------------------------------------- stripping gives the plain listing
@@ -344,7 +426,7 @@ def strip_property(corrupt):
     return check
 
 
-CASES = STYLE_CASES + PALETTE_CASES + WHEN_CASES + TERMINAL_CASES + [
+CASES = STYLE_CASES + LIKENESS_CASES + IGNORE_CASES + PALETTE_CASES + WHEN_CASES + TERMINAL_CASES + [
     Check("scripts-stay-plain", check_scripts_stay_plain, files=PAIR),
     Check("pager-passes-sequences", check_pager_passes_sequences, files=PAIR),
     Check("header-leaves-out-colour-words", check_header_leaves_out_colour_words, files=TREE),

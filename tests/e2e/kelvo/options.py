@@ -40,7 +40,15 @@ ROWS = [
     "    --palette=PALETTE         colors KEY=SGR:..., overriding TESSARY_COLORS\n"
     "                                KEYs: hd header, hk hunk, de deleted, ad added,\n"
     "                                ch changed, cx context, fn function, dw and aw\n"
-    "                                changed words (old, new), gu gutter",
+    "                                changed words (old, new), gu gutter, mo and mn\n"
+    "                                moved lines (old, new), ao and an the alternate\n"
+    "                                moved blocks, dm dimmed moved lines",
+    "    --color-moved[=MODE]      color moved lines: MODE is 'no' (default),\n"
+    "                                'plain', 'blocks', 'zebra' (bare --color-moved)\n"
+    "                                or 'dimmed-zebra'",
+    "    --color-moved-ws=WS       white space ignored when matching moved lines:\n"
+    "                                ignore-all-space, ignore-space-change,\n"
+    "                                allow-indentation-change (comma-separated)",
     "",
     "-r, --recursive                 recursively compare any subdirectories found",
     "    --no-dereference            don't follow symbolic links",
@@ -270,7 +278,8 @@ def check_translated_catalog(ctx):
     with open(po, "w") as f:
         f.write('msgid ""\nmsgstr "Content-Type: text/plain; charset=UTF-8\\n"\n\n')
         f.write(po_entry(ROWS[1], "brief row, now a sentence"))
-        f.write(po_entry(ROWS[62], " files row, now indented\nand two lines"))
+        version_row = next(r for r in ROWS if r.startswith("-v, --version"))
+        f.write(po_entry(version_row, " files row, now indented\nand two lines"))
         f.write(po_entry("Files %s and %s are identical\n", "Same: %s %s\n"))
         f.write(po_entry("regular file", "ordinary file"))
     subprocess.run(["msgfmt", "-o", os.path.join(target, "tessary.mo"), po], check=True)

@@ -33,6 +33,8 @@ Mandatory arguments to long options are mandatory for short options too.
                                  output is a terminal)
       --palette=PALETTE        colors KEY=SGR:..., overriding TESSARY_COLORS
                                  (the KEYs of 'kelvo --help')
+      --color-moved[=MODE]     color moved lines (the MODEs of 'kelvo --help')
+      --color-moved-ws=WS      white space ignored when matching moved lines
 
   -d, --minimal                try hard to find a smaller set of changes
   -H, --speed-large-files      assume large files, many scattered small changes
