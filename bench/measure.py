@@ -91,6 +91,17 @@ def cases():
             ("kelvo", [kelvo, name + ".a", name + ".b"] if kelvo else None),
             ("git diff", gd(name + ".a", name + ".b")),
         ], "git diff", {"kelvo": target})
+    # The searches that match rare lines first, against git's own: at most
+    # half its time on every pair, the shuffled, repetitive and dense ones
+    # included (none of them may fall into a quadratic search).
+    for algorithm in ("patience", "histogram"):
+        for name in ("sparse10", "dense20", "disjoint10", "shuffled10", "long50", "repeat10"):
+            yield ("%s --%s" % (name, algorithm), [
+                ("kelvo", [kelvo, "--algorithm=" + algorithm, name + ".a", name + ".b"]
+                 if kelvo else None),
+                ("git diff", [git, "diff", "--no-index", "--no-color", "--" + algorithm,
+                              name + ".a", name + ".b"]),
+            ], "git diff", {"kelvo": (0.5, 0.5)})
     yield ("huge: identical 1 GB files", [
         ("kelvo", [kelvo, "huge.a", "huge.b"] if kelvo else None),
         ("kelvo -q", [kelvo, "-q", "huge.a", "huge.b"] if kelvo else None),
