@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 using lin = int64_t;
 
@@ -71,6 +72,9 @@ struct three_way_block {
 
 extern bool text;              // -a: pass "-a" to kelvo
 extern bool strip_trailing_cr; // pass "--strip-trailing-cr" to kelvo
+// The words of --algorithm, --anchored and --(no-)indent-heuristic in
+// command-line order, passed to kelvo as they are.
+extern std::vector<const char *> search_words;
 extern bool show_2nd;          // show OLDFILE inside conflicts; act on "old" regions
 extern bool flagging;          // bracket conflicts with marker lines
 extern bool overlap_only;      // leave out regions only YOURFILE changed

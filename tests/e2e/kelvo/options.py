@@ -97,6 +97,10 @@ ROWS = [
     "    C    the character C (other characters represent themselves)",
     "",
     "-d, --minimal            try hard to find a smaller set of changes",
+    "    --algorithm=ALG      search with ALG: 'default', 'minimal' (as -d),\n"
+    "                           'patience' or 'histogram' (rare lines first)",
+    "    --anchored=TEXT      match first the lines that begin with TEXT and\n"
+    "                           occur once in each file",
     "    --horizon-lines=NUM  keep NUM lines of the common prefix and suffix",
     "    --speed-large-files  assume large files and many scattered small changes",
     "",
@@ -107,6 +111,9 @@ ROWS = [
     "If --from-file or --to-file is given, there are no restrictions on FILE(s).",
     "If a FILE is '-', read standard input.",
     "Exit status is 0 if inputs are the same, 1 if different, 2 if trouble.",
+    "",
+    "For reading, 'kelvo -u --algorithm=histogram --indent-heuristic --color'",
+    "is usually best; the default listing is the stable one for scripts.",
 ]
 
 TRAILER = ("\nReport bugs to: bugs@tessary.example.org\n"
