@@ -72,9 +72,6 @@ struct three_way_block {
 
 extern bool text;              // -a: pass "-a" to kelvo
 extern bool strip_trailing_cr; // pass "--strip-trailing-cr" to kelvo
-// The words of --algorithm, --anchored and --(no-)indent-heuristic in
-// command-line order, passed to kelvo as they are.
-extern std::vector<const char *> search_words;
 extern bool show_2nd;          // show OLDFILE inside conflicts; act on "old" regions
 extern bool flagging;          // bracket conflicts with marker lines
 extern bool overlap_only;      // leave out regions only YOURFILE changed
@@ -83,6 +80,9 @@ extern bool finalwrite;        // end an ed script with "w\nq\n"
 extern bool merge;             // write the merged file
 extern bool initial_tab;       // listing lines start with a tab
 extern bool edscript;          // an ed script is written
+// The words of --algorithm, --anchored and --(no-)indent-heuristic in
+// command-line order, passed to kelvo as they are.
+extern std::vector<const char *> search_words;
 extern const char *kelvo_program;
 extern const char *labels[3];
 

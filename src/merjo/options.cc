@@ -128,8 +128,7 @@ const option_row option_table[] = {
     {"anchored", ANCHORED_OPTION, required_argument, effect::pass_with_arg, "--anchored",
      N_("    --anchored=TEXT          match first the lines that begin with TEXT\n"
         "                                 and occur once in each file")},
-    {"indent-heuristic", INDENT_HEURISTIC_OPTION, no_argument, effect::pass,
-     "--indent-heuristic",
+    {"indent-heuristic", INDENT_HEURISTIC_OPTION, no_argument, effect::pass, "--indent-heuristic",
      N_("    --indent-heuristic       place sliding blocks by their indentation")},
     {"no-indent-heuristic", NO_INDENT_HEURISTIC_OPTION, no_argument, effect::pass,
      "--no-indent-heuristic",

@@ -51,7 +51,7 @@ struct anchor_search {
   std::vector<uint32_t> count0, count1;
   std::vector<lin> where0;
   std::vector<lin> renumber; // the default search: zero outside it
-  std::vector<lin> chain; // histogram: the next old line of the same class
+  std::vector<lin> chain;    // histogram: the next old line of the same class
   std::vector<char> anchor_line[2];
   std::vector<stretch> todo;
   lin work = 0;

@@ -198,7 +198,8 @@ const kelvo_option kelvo_options[] = {
     {0, false, nullptr, 0, 0, ""},
     {0, false, nullptr, 0, 0,
      N_("For reading, 'kelvo -u --algorithm=histogram --indent-heuristic --color'")},
-    {0, false, nullptr, 0, 0, N_("is usually best; the default listing is the stable one for scripts.")},
+    {0, false, nullptr, 0, 0,
+     N_("is usually best; the default listing is the stable one for scripts.")},
 
     // Accepted but not shown.
     {'0', false, nullptr, no, '0', nullptr},
