@@ -263,6 +263,9 @@ def po_entry(msgid, msgstr):
     return "msgid %s\nmsgstr %s\n\n" % (quote(msgid), quote(msgstr))
 
 
+FILES_ROW = next(row for row in ROWS if row.startswith("FILES are"))
+
+
 def check_translated_catalog(ctx):
     """Help rows, report lines and file-type names are looked up when
     printed; the margin rule applies to the translated row."""
@@ -277,7 +280,7 @@ def check_translated_catalog(ctx):
     with open(po, "w") as f:
         f.write('msgid ""\nmsgstr "Content-Type: text/plain; charset=UTF-8\\n"\n\n')
         f.write(po_entry(ROWS[1], "brief row, now a sentence"))
-        f.write(po_entry(ROWS[62], " files row, now indented\nand two lines"))
+        f.write(po_entry(FILES_ROW, " files row, now indented\nand two lines"))
         f.write(po_entry("Files %s and %s are identical\n", "Same: %s %s\n"))
         f.write(po_entry("regular file", "ordinary file"))
     subprocess.run(["msgfmt", "-o", os.path.join(target, "tessary.mo"), po], check=True)
