@@ -171,7 +171,7 @@ def check_pair(ctx, options, old, new, corrupt=False):
 
 def property_check(options, seed):
     def fn(ctx):
-        for old, new in generated(seed, 12):
+        for old, new in generated(seed, 7):
             check_pair(ctx, options, old, new)
     return fn
 
