@@ -106,6 +106,17 @@ def cases():
             ("git diff -w", [git, "diff", "--no-index", "--no-color", "-w", name + ".a",
                              name + ".b"]),
         ], "git diff -w", {"kelvo -w": (0.25, 0.25)})
+    # The searches that match rare lines first, against git's own: at most
+    # half its time on every pair, the shuffled, repetitive and dense ones
+    # included (none of them may fall into a quadratic search).
+    for algorithm in ("patience", "histogram"):
+        for name in ("sparse10", "dense20", "disjoint10", "shuffled10", "long50", "repeat10"):
+            yield ("%s --%s" % (name, algorithm), [
+                ("kelvo", [kelvo, "--algorithm=" + algorithm, name + ".a", name + ".b"]
+                 if kelvo else None),
+                ("git diff", [git, "diff", "--no-index", "--no-color", "--" + algorithm,
+                              name + ".a", name + ".b"]),
+            ], "git diff", {"kelvo": (0.5, 0.5)})
     yield ("huge: identical 1 GB files", [
         ("kelvo", [kelvo, "huge.a", "huge.b"] if kelvo else None),
         ("kelvo -q", [kelvo, "-q", "huge.a", "huge.b"] if kelvo else None),

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <regex.h>
 #include <sys/stat.h>
+#include <vector>
 
 using lin = int64_t;
 using word = uint64_t;
@@ -90,6 +91,17 @@ extern bool recursive;
 extern bool report_identical_files;
 extern bool minimal;
 extern bool speed_large_files;
+// The search that finds the change list: the default one (with minimal,
+// -d), or the patience or histogram search, which match rare common lines
+// first and search the stretches between them the default way.
+enum class search_algorithm { standard, patience, histogram };
+extern search_algorithm algorithm;
+// The texts of --anchored: a line beginning with one of them that occurs
+// once on each side is matched before any search.
+extern std::vector<const char *> anchored_texts;
+// --indent-heuristic: the placement of sliding blocks by the indentation
+// around them.
+extern bool indent_heuristic;
 extern const char *starting_file;
 extern struct exclude *excluded;
 extern struct regexp_list function_regexp_list;

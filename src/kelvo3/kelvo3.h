@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 using lin = int64_t;
 
@@ -79,6 +80,9 @@ extern bool finalwrite;        // end an ed script with "w\nq\n"
 extern bool merge;             // write the merged file
 extern bool initial_tab;       // listing lines start with a tab
 extern bool edscript;          // an ed script is written
+// The words of --algorithm, --anchored and --(no-)indent-heuristic in
+// command-line order, passed to kelvo as they are.
+extern std::vector<const char *> search_words;
 extern const char *kelvo_program;
 extern const char *labels[3];
 

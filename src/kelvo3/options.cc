@@ -17,6 +17,7 @@
 
 bool text;
 bool strip_trailing_cr;
+std::vector<const char *> search_words;
 bool show_2nd;
 bool flagging;
 bool overlap_only;
@@ -35,6 +36,10 @@ enum {
   KELVO_PROGRAM_OPTION = CHAR_MAX + 1,
   STRIP_TRAILING_CR_OPTION,
   HELP_OPTION,
+  ALGORITHM_OPTION,
+  ANCHORED_OPTION,
+  INDENT_HEURISTIC_OPTION,
+  NO_INDENT_HEURISTIC_OPTION,
 };
 
 // One option: its long name (or none), whether it takes an argument, the
@@ -74,6 +79,16 @@ const option_row option_table[] = {
     {"text", no_argument, 'a', N_("-a, --text                  treat all files as text")},
     {"strip-trailing-cr", no_argument, STRIP_TRAILING_CR_OPTION,
      N_("    --strip-trailing-cr     strip trailing carriage return on input")},
+    {"algorithm", required_argument, ALGORITHM_OPTION,
+     N_("    --algorithm=ALG         compare with ALG: 'default', 'minimal',\n"
+        "                                'patience' or 'histogram'")},
+    {"anchored", required_argument, ANCHORED_OPTION,
+     N_("    --anchored=TEXT         match first the lines that begin with TEXT\n"
+        "                                and occur once in each file")},
+    {"indent-heuristic", no_argument, INDENT_HEURISTIC_OPTION,
+     N_("    --indent-heuristic      place sliding blocks by their indentation")},
+    {"no-indent-heuristic", no_argument, NO_INDENT_HEURISTIC_OPTION,
+     N_("    --no-indent-heuristic   place them as low as they go (the default)")},
     {"initial-tab", no_argument, 'T',
      N_("-T, --initial-tab           make tabs line up by prepending a tab")},
     {"kelvo-program", required_argument, KELVO_PROGRAM_OPTION,
@@ -218,6 +233,23 @@ int parse_kelvo3_options(int argc, char **argv)
       break;
     case STRIP_TRAILING_CR_OPTION:
       strip_trailing_cr = true;
+      break;
+    case ALGORITHM_OPTION:
+      if (strcmp(optarg, "default") != 0 && strcmp(optarg, "minimal") != 0 &&
+          strcmp(optarg, "patience") != 0 && strcmp(optarg, "histogram") != 0)
+        try_help(N_("invalid argument '%s' for '--algorithm'"), optarg);
+      search_words.push_back("--algorithm");
+      search_words.push_back(optarg);
+      break;
+    case ANCHORED_OPTION:
+      search_words.push_back("--anchored");
+      search_words.push_back(optarg);
+      break;
+    case INDENT_HEURISTIC_OPTION:
+      search_words.push_back("--indent-heuristic");
+      break;
+    case NO_INDENT_HEURISTIC_OPTION:
+      search_words.push_back("--no-indent-heuristic");
       break;
     case KELVO_PROGRAM_OPTION:
       kelvo_program = optarg;

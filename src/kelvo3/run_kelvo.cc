@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "block_read.h"
 #include "child.h"
@@ -23,21 +24,21 @@
 
 char *read_kelvo(const char *name0, const char *name1, char **buffer)
 {
-  const char *argv[8];
-  int argc = 0;
-  argv[argc++] = kelvo_program;
+  std::vector<const char *> argv;
+  argv.push_back(kelvo_program);
   if (text)
-    argv[argc++] = "-a";
+    argv.push_back("-a");
   if (strip_trailing_cr)
-    argv[argc++] = "--strip-trailing-cr";
-  argv[argc++] = "--horizon-lines=100";
-  argv[argc++] = "--";
-  argv[argc++] = name0;
-  argv[argc++] = name1;
-  argv[argc] = nullptr;
+    argv.push_back("--strip-trailing-cr");
+  argv.insert(argv.end(), search_words.begin(), search_words.end());
+  argv.push_back("--horizon-lines=100");
+  argv.push_back("--");
+  argv.push_back(name0);
+  argv.push_back(name1);
+  argv.push_back(nullptr);
 
   pid_t pid;
-  int fd = start_child_on_pipe(const_cast<char **>(argv), true, STDOUT_FILENO, nullptr, &pid,
+  int fd = start_child_on_pipe(const_cast<char **>(argv.data()), true, STDOUT_FILENO, nullptr, &pid,
                                perror_with_exit);
 
   struct stat st;

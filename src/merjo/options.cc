@@ -60,6 +60,10 @@ enum {
   PALETTE_OPTION,
   COLOR_MOVED_OPTION,
   COLOR_MOVED_WS_OPTION,
+  ALGORITHM_OPTION,
+  ANCHORED_OPTION,
+  INDENT_HEURISTIC_OPTION,
+  NO_INDENT_HEURISTIC_OPTION,
 };
 
 struct option_row {
@@ -126,6 +130,17 @@ const option_row option_table[] = {
      N_("-d, --minimal                try hard to find a smaller set of changes")},
     {"speed-large-files", 'H', no_argument, effect::pass, "-H",
      N_("-H, --speed-large-files      assume large files, many scattered small changes")},
+    {"algorithm", ALGORITHM_OPTION, required_argument, effect::pass_with_arg, "--algorithm",
+     N_("    --algorithm=ALG          compare with ALG: 'default', 'minimal',\n"
+        "                                 'patience' or 'histogram'")},
+    {"anchored", ANCHORED_OPTION, required_argument, effect::pass_with_arg, "--anchored",
+     N_("    --anchored=TEXT          match first the lines that begin with TEXT\n"
+        "                                 and occur once in each file")},
+    {"indent-heuristic", INDENT_HEURISTIC_OPTION, no_argument, effect::pass, "--indent-heuristic",
+     N_("    --indent-heuristic       place sliding blocks by their indentation")},
+    {"no-indent-heuristic", NO_INDENT_HEURISTIC_OPTION, no_argument, effect::pass,
+     "--no-indent-heuristic",
+     N_("    --no-indent-heuristic    place them as low as they go (the default)")},
     {"kelvo-program", KELVO_PROGRAM_OPTION, required_argument, effect::set_program, nullptr,
      N_("    --kelvo-program=PROGRAM   use PROGRAM to compare files")},
     {nullptr, 0, 0, effect::none, nullptr, ""},

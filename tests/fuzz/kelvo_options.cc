@@ -8,7 +8,8 @@
 // diagnostic naming the program; one that completes leaves
 // a style chosen, a positive tab size, the side-by-side columns inside
 // the width, and the same settings when parsed a second time after
-// reset_settings (nothing of one parse leaks into the next).  --help,
+// reset_settings (nothing of one parse leaks into the next), the search
+// settings (--algorithm, --anchored, --indent-heuristic) included.  --help,
 // --version and -X (it reads a file, or standard input) are not drawn.
 #include <cstring>
 #include <string>
@@ -68,6 +69,10 @@ std::string settings_snapshot()
   add("identical", report_identical_files);
   add("minimal", minimal);
   add("speed", speed_large_files);
+  add("algorithm", static_cast<int>(algorithm));
+  for (const char *a : anchored_texts)
+    add_text("anchored", a);
+  add("indent_heuristic", indent_heuristic);
   add_text("start", starting_file);
   add("function_re", regexp_active(function_regexp));
   add("ignore_re", regexp_active(ignore_regexp));
@@ -87,6 +92,9 @@ const char *const arguments[] = {
     "2k",    "x",     "-",     "%l\n",       "%<%>",    "%(n=0?a:b)", "%c'\\101'",
     "[",     "^#",    "a\\|b", "99999999999999999999", "0x10", "+5", "%L", "%dn %5xN",
 };
+
+// The values of --algorithm, and one it does not accept.
+const char *const algorithms[] = {"patience", "histogram", "minimal", "default", "hist"};
 
 bool drawable(const kelvo_option &o)
 {
@@ -121,6 +129,8 @@ std::vector<std::string> draw_command_line(fuzz_input *in)
       has_arg = o.long_arg != optional_argument || a % 2;
       arg = a % 5 == 4 ? std::string(in->take(in->byte() % 8))
                        : arguments[a % (sizeof arguments / sizeof *arguments)];
+      if (o.value == ALGORITHM_OPTION && a % 5 != 4)
+        arg = algorithms[a / 5 % (sizeof algorithms / sizeof *algorithms)];
     }
     bool use_long = o.long_name && (!o.short_name || how % 2);
     if (use_long) {

@@ -12,7 +12,10 @@
 // the unified context.
 //
 // With --strip-trailing-cr (a bit of the context byte) the inputs are
-// taken as that option reads them.
+// taken as that option reads them.  Two more bits of the context byte
+// choose the search: the default one, --algorithm=patience,
+// --algorithm=histogram, or patience with lines beginning with "a" or a
+// blank anchored.
 //
 // Buffer: an option byte, a context byte, two bytes of first-input
 // length, then both inputs; one option bit maps every input byte onto a
@@ -434,6 +437,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     common.push_back("-a");
   if (strip)
     common.push_back("--strip-trailing-cr");
+  switch (context_byte & 3) {
+  case 1:
+    common.push_back("--algorithm=patience");
+    break;
+  case 2:
+    common.push_back("--algorithm=histogram");
+    break;
+  case 3:
+    common.insert(common.end(), {"--algorithm=patience", "--anchored=a", "--anchored= "});
+    break;
+  }
   bool ignoring = options & (4 | 8 | 16 | 32);
   check_new_numbers = !ignoring;
 

@@ -152,6 +152,11 @@ void shift_boundaries(input_file sides[2]);
 // set, the kept vectors' block is handed over there for the caller to
 // free (it may be null) instead of freed.
 void mark_changes(input_file sides[2], void **kept_block = nullptr);
+// The search of mark_changes for --anchored and the patience and
+// histogram searches (engine/anchor_search.cc): marks the changes of both
+// sides from their line_classes, which it leaves as they are, and sets
+// files[].  With anchored texts, reads the compared lines' text.
+void mark_changes_by_anchors(input_file sides[2]);
 void release_change_marks(input_file sides[2]);
 
 edit_run *add_change(lin old_line, lin new_line, lin delete_count, lin insert_count,

@@ -10,7 +10,8 @@
 // shifting.  The kept vectors go after shifting, which reads the classes
 // through them; the classes are not put back in order (only the listings'
 // marks are needed after this), so a large pair's line_classes is left
-// compacted, fit only to be freed.
+// compacted, fit only to be freed.  The patience, histogram and anchored
+// searches mark every line's class as it is and keep no vectors.
 #include <cstdlib>
 
 #include "engine/engine.h"
@@ -23,6 +24,14 @@ void mark_changes(input_file sides[2], void **kept_block)
   char *marks = static_cast<char *>(xzalloc(static_cast<size_t>(P + Q) + 4));
   sides[0].change_marks = marks + 1;
   sides[1].change_marks = marks + P + 3;
+
+  if (algorithm != search_algorithm::standard || !anchored_texts.empty()) {
+    mark_changes_by_anchors(sides);
+    shift_boundaries(sides);
+    if (kept_block)
+      *kept_block = nullptr;
+    return;
+  }
 
   discard_confusing_lines(sides);
 

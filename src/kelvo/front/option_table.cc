@@ -184,6 +184,14 @@ const kelvo_option kelvo_options[] = {
     {0, false, nullptr, 0, 0, ""},
     {'d', false, "minimal", no, 'd',
      N_("-d, --minimal            try hard to find a smaller set of changes")},
+    {0, false, "algorithm", req, ALGORITHM_OPTION,
+     N_("    --algorithm=ALG      search with ALG: 'default', 'minimal' (as -d),\n"
+        "                           'patience' or 'histogram' (rare lines first)")},
+    {0, false, "anchored", req, ANCHORED_OPTION,
+     N_("    --anchored=TEXT      match first the lines that begin with TEXT and\n"
+        "                           occur once in each file")},
+    {0, false, "indent-heuristic", no, INDENT_HEURISTIC_OPTION, nullptr},
+    {0, false, "no-indent-heuristic", no, NO_INDENT_HEURISTIC_OPTION, nullptr},
     {0, false, "horizon-lines", req, HORIZON_LINES_OPTION,
      N_("    --horizon-lines=NUM  keep NUM lines of the common prefix and suffix")},
     {'H', false, "speed-large-files", no, 'H',
@@ -200,6 +208,11 @@ const kelvo_option kelvo_options[] = {
     {0, false, nullptr, 0, 0, N_("If a FILE is '-', read standard input.")},
     {0, false, nullptr, 0, 0,
      N_("Exit status is 0 if inputs are the same, 1 if different, 2 if trouble.")},
+    {0, false, nullptr, 0, 0, ""},
+    {0, false, nullptr, 0, 0,
+     N_("For reading, 'kelvo -u --algorithm=histogram --indent-heuristic --color'")},
+    {0, false, nullptr, 0, 0,
+     N_("is usually best; the default listing is the stable one for scripts.")},
 
     // Accepted but not shown.
     {'0', false, nullptr, no, '0', nullptr},

@@ -331,6 +331,25 @@ void handle_option(int c, const char *arg)
   case PALETTE_OPTION:
     parse.palette = arg;
     break;
+  case ALGORITHM_OPTION:
+    if (strcmp(arg, "default") == 0 || strcmp(arg, "minimal") == 0) {
+      algorithm = search_algorithm::standard;
+      minimal = arg[0] == 'm';
+    } else if (strcmp(arg, "patience") == 0) {
+      algorithm = search_algorithm::patience;
+    } else if (strcmp(arg, "histogram") == 0) {
+      algorithm = search_algorithm::histogram;
+    } else {
+      try_help(N_("invalid argument '%s' for '--algorithm'"), arg);
+    }
+    break;
+  case ANCHORED_OPTION:
+    anchored_texts.push_back(arg);
+    break;
+  case INDENT_HEURISTIC_OPTION:
+  case NO_INDENT_HEURISTIC_OPTION:
+    indent_heuristic = c == INDENT_HEURISTIC_OPTION;
+    break;
   default:
     try_help(nullptr, nullptr);
   }

@@ -38,6 +38,9 @@ bool recursive;
 bool report_identical_files;
 bool minimal;
 bool speed_large_files;
+search_algorithm algorithm = search_algorithm::standard;
+std::vector<const char *> anchored_texts;
+bool indent_heuristic;
 const char *starting_file;
 struct exclude *excluded;
 struct re_pattern_buffer function_regexp;
@@ -70,6 +73,9 @@ void reset_settings()
   color_moved_ws = 0;
   ignore_file_name_case = no_dereference_symlinks = new_file = unidirectional_new_file = false;
   recursive = report_identical_files = minimal = speed_large_files = false;
+  algorithm = search_algorithm::standard;
+  anchored_texts.clear();
+  indent_heuristic = false;
   starting_file = nullptr;
   for (regexp_list *list : {&function_regexp_list, &ignore_regexp_list}) {
     free(list->pattern_text);

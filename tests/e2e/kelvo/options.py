@@ -105,6 +105,10 @@ ROWS = [
     "    C    the character C (other characters represent themselves)",
     "",
     "-d, --minimal            try hard to find a smaller set of changes",
+    "    --algorithm=ALG      search with ALG: 'default', 'minimal' (as -d),\n"
+    "                           'patience' or 'histogram' (rare lines first)",
+    "    --anchored=TEXT      match first the lines that begin with TEXT and\n"
+    "                           occur once in each file",
     "    --horizon-lines=NUM  keep NUM lines of the common prefix and suffix",
     "    --speed-large-files  assume large files and many scattered small changes",
     "",
@@ -115,6 +119,9 @@ ROWS = [
     "If --from-file or --to-file is given, there are no restrictions on FILE(s).",
     "If a FILE is '-', read standard input.",
     "Exit status is 0 if inputs are the same, 1 if different, 2 if trouble.",
+    "",
+    "For reading, 'kelvo -u --algorithm=histogram --indent-heuristic --color'",
+    "is usually best; the default listing is the stable one for scripts.",
 ]
 
 TRAILER = ("\nReport bugs to: bugs@tessary.example.org\n"
@@ -264,6 +271,9 @@ def po_entry(msgid, msgstr):
     return "msgid %s\nmsgstr %s\n\n" % (quote(msgid), quote(msgstr))
 
 
+FILES_ROW = next(row for row in ROWS if row.startswith("FILES are"))
+
+
 def check_translated_catalog(ctx):
     """Help rows, report lines and file-type names are looked up when
     printed; the margin rule applies to the translated row."""
@@ -278,8 +288,7 @@ def check_translated_catalog(ctx):
     with open(po, "w") as f:
         f.write('msgid ""\nmsgstr "Content-Type: text/plain; charset=UTF-8\\n"\n\n')
         f.write(po_entry(ROWS[1], "brief row, now a sentence"))
-        version_row = next(r for r in ROWS if r.startswith("-v, --version"))
-        f.write(po_entry(version_row, " files row, now indented\nand two lines"))
+        f.write(po_entry(FILES_ROW, " files row, now indented\nand two lines"))
         f.write(po_entry("Files %s and %s are identical\n", "Same: %s %s\n"))
         f.write(po_entry("regular file", "ordinary file"))
     subprocess.run(["msgfmt", "-o", os.path.join(target, "tessary.mo"), po], check=True)

@@ -28,6 +28,12 @@ Mandatory arguments to long options are mandatory for short options too.
 
   -a, --text                  treat all files as text
       --strip-trailing-cr     strip trailing carriage return on input
+      --algorithm=ALG         compare with ALG: 'default', 'minimal',
+                                'patience' or 'histogram'
+      --anchored=TEXT         match first the lines that begin with TEXT
+                                and occur once in each file
+      --indent-heuristic      place sliding blocks by their indentation
+      --no-indent-heuristic   place them as low as they go (the default)
   -T, --initial-tab           make tabs line up by prepending a tab
       --kelvo-program=PROGRAM  use PROGRAM to compare files
   -L, --label=LABEL           use LABEL instead of file name
@@ -128,6 +134,8 @@ CASES = [
     usage_error("incompatible_before_operands", ["-e", "-E"], "incompatible options"),
     Case("two_stdin_old_yours", ["kelvo3", "a", "-", "-"],
          stderr="kelvo3: '-' specified for more than one input file\n", status=2),
+    Case("bad_algorithm", ["kelvo3", "--algorithm=fast", "a", "b", "c"],
+         stderr="kelvo3: invalid argument 'fast' for '--algorithm'\n" + HINT, status=2),
     Case("two_stdin_my_yours", ["kelvo3", "-m", "-", "b", "-"],
          stderr="kelvo3: '-' specified for more than one input file\n", status=2),
     Case("two_stdin_my_old", ["kelvo3", "-", "-", "c"],
@@ -152,6 +160,13 @@ CASES = [
     runs("runs_pass_options", ["-a", "--strip-trailing-cr", "-T", "-i", "my", "old", "yours"],
          "-a --strip-trailing-cr --horizon-lines=100 -- old yours\n"
          "-a --strip-trailing-cr --horizon-lines=100 -- my yours\n"),
+    runs("runs_pass_search_options",
+         ["--algorithm=patience", "--anchored", "int ", "--indent-heuristic", "--anchored=}",
+          "--no-indent-heuristic", "--algorithm", "histogram", "my", "old", "yours"],
+         "--algorithm patience --anchored int  --indent-heuristic --anchored } "
+         "--no-indent-heuristic --algorithm histogram --horizon-lines=100 -- old yours\n"
+         "--algorithm patience --anchored int  --indent-heuristic --anchored } "
+         "--no-indent-heuristic --algorithm histogram --horizon-lines=100 -- my yours\n"),
     runs("runs_options_after_operands", ["my", "old", "yours", "--ed"],
          "--horizon-lines=100 -- yours old\n--horizon-lines=100 -- my old\n"),
     runs("runs_abbreviated", ["--show-a", "--lab=M", "my", "old", "yours"],

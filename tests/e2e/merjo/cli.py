@@ -38,6 +38,12 @@ Mandatory arguments to long options are mandatory for short options too.
 
   -d, --minimal                try hard to find a smaller set of changes
   -H, --speed-large-files      assume large files, many scattered small changes
+      --algorithm=ALG          compare with ALG: 'default', 'minimal',
+                                 'patience' or 'histogram'
+      --anchored=TEXT          match first the lines that begin with TEXT
+                                 and occur once in each file
+      --indent-heuristic       place sliding blocks by their indentation
+      --no-indent-heuristic    place them as low as they go (the default)
       --kelvo-program=PROGRAM   use PROGRAM to compare files
 
       --help                   display this help and exit
@@ -82,6 +88,10 @@ PASS_THROUGH = [
                     "--strip-trailing-cr", "--tabsize", "4", "--suppress-common-lines"],
      ["-a", "-b", "-B", "-d", "-E", "-H", "-i", "-I", "x", "--left-column", "-t", "-W", "70",
       "-w", "-Z", "--strip-trailing-cr", "--tabsize", "4", "--suppress-common-lines", "-y"]),
+    ("search", ["--algorithm=patience", "--anchored", "int ", "--indent-heuristic",
+                "--no-indent-heuristic", "--algorithm", "histogram"],
+     ["--algorithm", "patience", "--anchored", "int ", "--indent-heuristic",
+      "--no-indent-heuristic", "--algorithm", "histogram", "-y"]),
     ("values-unexamined", ["-w", "nonsense", "--tabsize=-3"],
      ["-W", "nonsense", "--tabsize", "-3", "-y"]),
 ]

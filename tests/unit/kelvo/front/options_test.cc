@@ -374,6 +374,10 @@ TEST(OptionTable, FeedsTheParser)
       // them apart by name), so that "--col" still means --color alone.
       {"color-moved", optional_argument, 152},
       {"color-moved-ws", optional_argument, 152},
+      {"algorithm", required_argument, 154},
+      {"anchored", required_argument, 155},
+      {"indent-heuristic", no_argument, 156},
+      {"no-indent-heuristic", no_argument, 157},
       {"context", optional_argument, 'C'},
       {"unified", optional_argument, 'U'},
       {"label", required_argument, 'L'},
@@ -386,7 +390,7 @@ TEST(OptionTable, FeedsTheParser)
   size_t count = 0;
   for (const struct option *o = long_option_array(); o->name; o++)
     count++;
-  EXPECT_EQ(count, 61u);
+  EXPECT_EQ(count, 65u);
   for (auto &r : rows) {
     const struct option *o = long_option_array();
     while (o->name && strcmp(o->name, r.name) != 0)
