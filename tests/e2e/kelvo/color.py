@@ -150,7 +150,9 @@ PALETTE_CASES = [
          .replace(aw(" gamma"), " gamma")),
     Case("palette-bad-entries-ignored", ALWAYS + ["--palette=zz=1:de=3x:ad:hk=1=2::=5:"
                                                   "de=" + "1" * 33, "a", "b"],
-         files=PAIR, stdout=NORMAL, status=1, env={"TESSARY_COLORS": "garbage"}),
+         files=PAIR, stdout=NORMAL, status=1, env={"TESSARY_COLORS": "garbage"},
+         stderr="".join("kelvo: ignoring palette entry '%s'\n" % e for e in (
+             "garbage", "zz=1", "de=3x", "ad", "hk=1=2", "=5", "de=" + "1" * 33))),
     Case("palette-context-and-gutter", ALWAYS + ["-y", "-W", "30", "--palette=cx=2:gu=",
                                                  "l1", "l2"], files=ONE_SIDED, status=1,
          stdout=de("left") + "\t      <\n" + sgr("2")("same") + "\t\t" + sgr("2")("same") +
