@@ -219,6 +219,21 @@ std::vector<listed_option> program_options()
   return list;
 }
 
+std::vector<const char *> program_help_rows()
+{
+  std::vector<const char *> rows;
+  for (const option_row &row : option_table)
+    rows.push_back(row.help_row);
+  return rows;
+}
+
+std::vector<option_values> program_option_values()
+{
+  return {
+      {"color", "never always auto"},
+  };
+}
+
 int parse_options(int argc, char **argv)
 {
   std::vector<struct option> longopts;

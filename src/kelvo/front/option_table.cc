@@ -274,6 +274,22 @@ std::vector<listed_option> program_options()
   return list;
 }
 
+std::vector<const char *> program_help_rows()
+{
+  std::vector<const char *> rows;
+  for (const kelvo_option &o : kelvo_options)
+    if (o.help)
+      rows.push_back(o.help);
+  return rows;
+}
+
+std::vector<option_values> program_option_values()
+{
+  return {
+      {"color", "never always auto"},
+  };
+}
+
 void usage()
 {
   printf(_("Usage: %s [OPTION]... FILES\n"), program_name);
