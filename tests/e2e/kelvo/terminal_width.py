@@ -28,13 +28,24 @@ def rows(width):
             pad(old, half + (offset - half - 1) // 2) + "|" + "\t" + new + "\n")
 
 
-def on_terminal(words, columns, env, width):
-    def check(ctx):
+# (words, window columns, environment, the width the rows must have)
+TERMINAL_ROWS = [
+    (["-y"], 80, None, 80),
+    (["-y"], 40, {"COLUMNS": "100"}, 40),
+    (["-y"], None, {"COLUMNS": "60"}, 60),
+    (["-y"], None, {"COLUMNS": "sixty"}, 130),
+    (["-y"], None, {"COLUMNS": "0"}, 130),
+    (["-y"], None, None, 130),
+    (["-y", "-W", "60"], 40, None, 60),
+]
+
+
+def check_terminal(ctx):
+    for words, columns, env, width in TERMINAL_ROWS:
         status, got = run_on_terminal(ctx, "kelvo", ["kelvo"] + words + ["a", "b"],
                                       env=env, columns=columns)
-        assert status == 1, status
-        assert got == rows(width).encode(), (got, rows(width))
-    return check
+        assert status == 1, (words, columns, env, status)
+        assert got == rows(width).encode(), (words, columns, env, got)
 
 
 def check_reference(ctx):
@@ -60,15 +71,7 @@ def check_other_listings(ctx):
 CASES = [
     Check("rows-match-reference", check_reference, files=PAIR),
     Check("terminal-other-listings-unchanged", check_other_listings, files=PAIR),
-    Check("terminal-window-width", on_terminal(["-y"], 80, None, 80), files=PAIR),
-    Check("terminal-narrow-window", on_terminal(["-y"], 40, {"COLUMNS": "100"}, 40), files=PAIR),
-    Check("terminal-columns-without-window", on_terminal(["-y"], None, {"COLUMNS": "60"}, 60),
-          files=PAIR),
-    Check("terminal-bad-columns-keeps-130",
-          on_terminal(["-y"], None, {"COLUMNS": "sixty"}, 130), files=PAIR),
-    Check("terminal-no-width-keeps-130", on_terminal(["-y"], None, None, 130), files=PAIR),
-    Check("terminal-width-option-wins", on_terminal(["-y", "-W", "60"], 40, None, 60),
-          files=PAIR),
+    Check("terminal-width", check_terminal, files=PAIR),
     Case("pipe-keeps-130", ["kelvo", "-y", "a", "b"], files=PAIR, env={"COLUMNS": "40"},
          stdout=rows(130), status=1),
     Case("pipe-width-option", ["kelvo", "-y", "-W", "40", "a", "b"], files=PAIR,

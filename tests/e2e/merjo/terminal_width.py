@@ -24,33 +24,25 @@ def rows(width):
             "new line"[:half] + "\n")
 
 
-def side_by_side(words, columns, env, width):
-    def check(ctx):
+def check_terminal(ctx):
+    # (words, window columns, environment, the width the rows must have)
+    for words, columns, env, width in [([], 80, None, 80), ([], None, {"COLUMNS": "60"}, 60),
+                                       ([], None, None, 130), (["-w", "60"], 40, None, 60)]:
         status, got = run_on_terminal(ctx, "merjo", ["merjo"] + words + ["a", "b"], env=env,
                                       columns=columns)
-        assert status == 1, status
-        assert got == rows(width).encode(), (got, rows(width))
-    return check
-
-
-def merge(columns, env, width):
-    def check(ctx):
+        assert status == 1, (words, columns, env, status)
+        assert got == rows(width).encode(), (words, columns, env, got)
+    # Under -o the comparer writes into merjo's pipe and is told the width.
+    for columns, env, width in [(40, None, 40), (None, {"COLUMNS": "60"}, 60)]:
         status, got = run_on_terminal(ctx, "merjo", ["merjo", "-o", "out", "a", "b"], b"r\n",
                                       env, columns=columns)
-        assert status == 1, status
-        assert got == (rows(width) + "%").encode(), (got, rows(width))
+        assert status == 1, (columns, env, status)
+        assert got == (rows(width) + "%").encode(), (columns, env, got)
         assert ctx.read("out") == PAIR["b"].encode()
-    return check
 
 
 CASES = [
-    Check("terminal-window-width", side_by_side([], 80, None, 80), files=PAIR),
-    Check("terminal-columns-without-window", side_by_side([], None, {"COLUMNS": "60"}, 60),
-          files=PAIR),
-    Check("terminal-no-width-keeps-130", side_by_side([], None, None, 130), files=PAIR),
-    Check("terminal-width-option-wins", side_by_side(["-w", "60"], 40, None, 60), files=PAIR),
-    Check("terminal-merge-window-width", merge(40, None, 40), files=PAIR),
-    Check("terminal-merge-columns-without-window", merge(None, {"COLUMNS": "60"}, 60), files=PAIR),
+    Check("terminal-width", check_terminal, files=PAIR),
     Case("pipe-keeps-130", ["merjo", "a", "b"], files=PAIR, env={"COLUMNS": "40"},
          stdout=rows(130), status=1),
     Case("pipe-merge-keeps-130", ["merjo", "-o", "out", "a", "b"], files=PAIR, stdin="r\n",
