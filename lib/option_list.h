@@ -22,3 +22,18 @@ struct listed_option {
 };
 
 std::vector<listed_option> program_options();
+
+// The program's help rows, untranslated, in help order ("" for an empty
+// line).  A row names its options before its text, which starts after a
+// run of two blanks; only the options the rows name are offered, each
+// with its row's text as description.
+std::vector<const char *> program_help_rows();
+
+// An option whose argument is one word of a fixed set: the long name and
+// the words, separated by blanks.  Such options complete those words; a
+// new one is one more entry in the program's list.
+struct option_values {
+  const char *long_name;
+  const char *words;
+};
+std::vector<option_values> program_option_values();

@@ -59,7 +59,8 @@ TESSARY_BUILD_NEEDS=(cmake:cmake ninja:ninja-build g++:g++)
 TESSARY_TEST_NEEDS=(python3:python3 /usr/include/gtest/gtest.h:libgtest-dev
   /usr/include/benchmark/benchmark.h:libbenchmark-dev patch:patch ed:ed unifdef:unifdef
   git:git pr:coreutils msgfmt:gettext locale-gen:locales clang++:clang
-  help2man:help2man groff:groff-base man:man-db dpkg-shlibdeps:dpkg-dev strace:strace)
+  help2man:help2man groff:groff-base man:man-db dpkg-shlibdeps:dpkg-dev strace:strace
+  zsh:zsh /usr/share/bash-completion/bash_completion:bash-completion lintian:lintian)
 # Locales the end-to-end cases run the programs under (collation and
 # multibyte file names).
 TESSARY_TEST_LOCALES=(en_US.UTF-8)

@@ -4,7 +4,8 @@
 # and on one thread), the AddressSanitizer+UndefinedBehaviorSanitizer tree
 # with leak checks, kelvo's threaded paths under ThreadSanitizer, each fuzz
 # target for a while, the warning check with clang++, and the Debian
-# package (installed, tried and removed when run as root).
+# package (checked with lintian, and installed, tried and removed when run
+# as root).
 #   BUILD_DIR     build and test only this one tree
 #   CMAKE_FLAGS   extra configure flags of that tree, e.g. -DTESSARY_SANITIZE=ON
 #   CTEST_FLAGS   extra ctest flags of that tree's run, e.g. -E PATTERN
@@ -62,6 +63,10 @@ CMAKE_FLAGS="-DCMAKE_CXX_FLAGS=-Werror" PARALLEL=2 tools/fuzz.sh all 15
 CXX=clang++ cmake -S . -B build-clang -G Ninja -DCMAKE_CXX_FLAGS=-Werror -DTESSARY_TESTS=OFF \
   -DCMAKE_INSTALL_PREFIX=/usr -DTESSARY_LOCALEDIR=/usr/share/locale >/dev/null
 cmake --build build-clang --target package
+# The package holds to Debian's rules: lintian finds no error and no
+# warning in it (an override would go in packaging/lintian-overrides, each
+# with its reason; there is none).
+lintian --fail-on error,warning --tag-display-limit 0 build-clang/tessary_*_*.deb
 if [ "$(id -u)" -eq 0 ]; then
   tools/package_check.sh build-clang/tessary_*_*.deb
 else

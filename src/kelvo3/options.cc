@@ -166,6 +166,19 @@ std::vector<listed_option> program_options()
   return list;
 }
 
+std::vector<const char *> program_help_rows()
+{
+  std::vector<const char *> rows;
+  for (const option_row &row : option_table)
+    rows.push_back(row.help);
+  return rows;
+}
+
+std::vector<option_values> program_option_values()
+{
+  return {};
+}
+
 int parse_kelvo3_options(int argc, char **argv)
 {
   // The short options and the long ones, both from the table.

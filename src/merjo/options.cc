@@ -6,7 +6,8 @@
 // command-line order.  Two letters cross over: merjo's -w (width) is the
 // comparer's -W and merjo's -W (ignore all white space) its -w.  Option
 // values are not examined here; the comparer checks them.  --color is the
-// exception: "auto" concerns merjo's output, not the comparer's pipe.
+// exception: "auto" concerns merjo's output, not the comparer's pipe; so
+// is the width without -w, which is that of merjo's terminal.
 #include "merjo.h"
 
 #include <climits>
@@ -21,6 +22,7 @@
 #include "diag.h"
 #include "i18n.h"
 #include "option_list.h"
+#include "terminal_width.h"
 #include "version.h"
 #include "xalloc.h"
 
@@ -35,6 +37,7 @@ namespace
 size_t kelvoargc;
 size_t kelvoarg_alloc;
 bool color_on; // the last --color asks for colour
+bool width_given; // -w was given
 
 enum class effect {
   none,          // an empty help row
@@ -103,7 +106,8 @@ const option_row option_table[] = {
      N_("-a, --text                   treat all files as text")},
     {nullptr, 0, 0, effect::none, nullptr, ""},
     {"width", 'w', required_argument, effect::pass_with_arg, "-W",
-     N_("-w, --width=NUM              output at most NUM (default 130) print columns")},
+     N_("-w, --width=NUM              output at most NUM (default 130) print columns\n"
+        "                                 (at a terminal: the terminal's width)")},
     {"left-column", 'l', no_argument, effect::set_left_column, "--left-column",
      N_("-l, --left-column            output only the left column of common lines")},
     {"suppress-common-lines", 's', no_argument, effect::set_suppress, nullptr,
@@ -238,6 +242,21 @@ std::vector<listed_option> program_options()
   return list;
 }
 
+std::vector<const char *> program_help_rows()
+{
+  std::vector<const char *> rows;
+  for (const option_row &row : option_table)
+    rows.push_back(row.help_row);
+  return rows;
+}
+
+std::vector<option_values> program_option_values()
+{
+  return {
+      {"color", "never always auto"},
+  };
+}
+
 int parse_options(int argc, char **argv)
 {
   std::vector<struct option> longopts;
@@ -251,6 +270,8 @@ int parse_options(int argc, char **argv)
     const option_row *row = find_row(c);
     if (!row)
       try_help(nullptr, nullptr);
+    if (c == 'w')
+      width_given = true;
     switch (row->what) {
     case effect::pass:
       kelvoarg(row->pass_text);
@@ -300,5 +321,15 @@ int parse_options(int argc, char **argv)
   }
   if (color_on)
     kelvoarg("--color=always");
+  // The display fits the terminal it is shown on; the comparer, whose
+  // output may be a pipe to merjo, is told that width.
+  if (!width_given) {
+    static std::string columns;
+    if (long w = terminal_width(STDOUT_FILENO)) {
+      columns = std::to_string(w);
+      kelvoarg("-W");
+      kelvoarg(columns.c_str());
+    }
+  }
   return optind;
 }

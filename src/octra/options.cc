@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <getopt.h>
+#include <iterator>
 
 #include "diag.h"
 #include "i18n.h"
@@ -121,6 +122,16 @@ std::vector<listed_option> program_options()
         {letter, letter && o->has_arg == required_argument, o->name, o->has_arg, kind, true});
   }
   return list;
+}
+
+std::vector<const char *> program_help_rows()
+{
+  return {std::begin(help_rows), std::end(help_rows)};
+}
+
+std::vector<option_values> program_option_values()
+{
+  return {};
 }
 
 void parse_options(int argc, char **argv)

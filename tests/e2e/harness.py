@@ -11,14 +11,17 @@ working directory, and the exact expected standard output, standard error
 and exit status.  Every run has LC_ALL=C and TZ=UTC unless the row sets env.
 """
 
+import fcntl
 import locale
 import os
 import pty
 import pwd
 import select
 import stat
+import struct
 import subprocess
 import tempfile
+import termios
 import tty
 
 PROGRAMS = ("kelvo", "kelvo3", "merjo", "octra")
@@ -239,12 +242,15 @@ def utf8_locale():
     return None
 
 
-def run_on_terminal(ctx, program, args, stdin=None, env=None):
+def run_on_terminal(ctx, program, args, stdin=None, env=None, columns=None):
     """Runs program with standard output on a pseudo-terminal in raw mode,
     standard input from the bytes stdin (or nothing); returns (status, what
-    the terminal received)."""
+    the terminal received).  columns sets the terminal's window width (a
+    new pseudo-terminal reports none)."""
     master, slave = pty.openpty()
     tty.setraw(slave)
+    if columns is not None:
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
     proc = subprocess.Popen(args, executable=os.path.join(ctx.bindir, program),
                             cwd=ctx.workdir, env=ctx.env(env),
                             stdin=subprocess.DEVNULL if stdin is None else subprocess.PIPE,

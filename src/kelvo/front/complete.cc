@@ -8,10 +8,12 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "diag.h"
 #include "front.h"
 #include "i18n.h"
+#include "terminal_width.h"
 #include "xalloc.h"
 
 namespace
@@ -149,6 +151,10 @@ void complete_settings(char *const *words, int count)
   apply_obsolete_context();
   if (tabsize == 0)
     tabsize = 8;
+  // Side by side at a terminal, the rows fit the terminal; elsewhere (and
+  // when the terminal gives no width) they are 130 columns.
+  if (width == 0 && output_style == style_side_by_side)
+    width = terminal_width(STDOUT_FILENO);
   if (width == 0)
     width = 130;
   side_by_side_geometry();

@@ -45,7 +45,8 @@ const kelvo_option kelvo_options[] = {
     {'y', false, "side-by-side", no, 'y',
      N_("-y, --side-by-side            output in two columns")},
     {'W', true, "width", req, 'W',
-     N_("-W, --width=NUM               output at most NUM (default 130) print columns")},
+     N_("-W, --width=NUM               output at most NUM (default 130) print columns\n"
+        "                                (-y at a terminal: the terminal's width)")},
     {0, false, "left-column", no, LEFT_COLUMN_OPTION,
      N_("    --left-column             output only the left column of common lines")},
     {0, false, "suppress-common-lines", no, SUPPRESS_COMMON_LINES_OPTION,
@@ -299,6 +300,22 @@ std::vector<listed_option> program_options()
   return list;
 }
 
+std::vector<const char *> program_help_rows()
+{
+  std::vector<const char *> rows;
+  for (const kelvo_option &o : kelvo_options)
+    if (o.help)
+      rows.push_back(o.help);
+  return rows;
+}
+
+std::vector<option_values> program_option_values()
+{
+  return {
+      {"color", "never always auto"},
+  };
+}
+
 void usage()
 {
   printf(_("Usage: %s [OPTION]... FILES\n"), program_name);
@@ -311,11 +328,13 @@ void usage()
       putchar('\n');
       continue;
     }
-    // Inner lines gain two blanks; the last line too when it is an option
-    // or an indented note, while closing sentences start at the margin.
+    // A line of an option or an indented note (it starts with a blank or
+    // a dash) gains two blanks; any other line is a sentence, printed at
+    // the margin as written, however a translation breaks it.
     const char *line = _(o.help);
     for (const char *nl; (nl = strchr(line, '\n')); line = nl + 1)
-      printf("  %.*s", static_cast<int>(nl + 1 - line), line);
+      printf(*line == ' ' || *line == '-' ? "  %.*s" : "%.*s", static_cast<int>(nl + 1 - line),
+             line);
     printf(*line == ' ' || *line == '-' ? "  %s\n" : "%s\n", line);
   }
   emit_bug_reporting_address();

@@ -13,8 +13,9 @@
 // function text of a hunk header, dw and aw the changed words of an old
 // and of a new line, gu side-by-side gutter marks, mo and mn moved lines
 // (old, new), ao and an the alternate moved blocks of zebra, dm the
-// inside of a moved block under dimmed-zebra.  An SGR value is
-// digits and semicolons, at most sgr_limit bytes.
+// inside of a moved block under dimmed-zebra.  An SGR value is numbers
+// separated by single semicolons (or empty: no sequence), at most
+// sgr_limit bytes; a new key is one more name in key_names.
 //
 // Cost: nothing while colour is off (one flag test per line at most).
 // When on, a changed line that pairs with another is compared word by
@@ -24,9 +25,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
 #include "color_choice.h"
+#include "diag.h"
 #include "i18n.h"
 #include "line_pairing.h"
 #include "moved_lines.h"
@@ -68,20 +71,42 @@ void load_defaults()
     set_key(k, default_sgr[k], strlen(default_sgr[k]));
 }
 
-// One "key=SGR" entry; anything else is skipped.
+// Whether the text is a list of SGR numbers ("1", "1;31"), or empty.
+bool is_sgr_list(const char *value, size_t length)
+{
+  if (length > sgr_limit)
+    return false;
+  bool digit_before = false;
+  for (size_t i = 0; i < length; i++) {
+    if (value[i] >= '0' && value[i] <= '9')
+      digit_before = true;
+    else if (value[i] == ';' && digit_before)
+      digit_before = false;
+    else
+      return false;
+  }
+  return length == 0 || digit_before;
+}
+
+// One "key=SGR" entry.  Anything else (no "=", a key not in key_names, a
+// value that is not a list of SGR numbers) is ignored with a warning that
+// quotes the entry; the run goes on and its status is unchanged.
 void apply_entry(const char *entry, size_t length)
 {
   const char *eq = static_cast<const char *>(memchr(entry, '=', length));
-  if (!eq)
-    return;
-  size_t name_length = size_t(eq - entry);
-  const char *value = eq + 1;
-  size_t value_length = length - name_length - 1;
-  if (value_length > sgr_limit || strspn(value, "0123456789;") < value_length)
-    return;
-  for (int k = 0; k < color_key_count; k++)
-    if (strlen(key_names[k]) == name_length && memcmp(key_names[k], entry, name_length) == 0)
-      set_key(k, value, value_length);
+  if (eq) {
+    size_t name_length = size_t(eq - entry);
+    const char *value = eq + 1;
+    size_t value_length = length - name_length - 1;
+    if (is_sgr_list(value, value_length))
+      for (int k = 0; k < color_key_count; k++)
+        if (strlen(key_names[k]) == name_length && memcmp(key_names[k], entry, name_length) == 0) {
+          set_key(k, value, value_length);
+          return;
+        }
+  }
+  std::string quoted(entry, length);
+  error(0, 0, _("ignoring palette entry '%s'"), quoted.c_str());
 }
 
 // The last pair compared, kept for the painting of its new line, which
@@ -123,7 +148,8 @@ void apply_palette(const char *text)
 {
   while (*text) {
     size_t length = strcspn(text, ":");
-    apply_entry(text, length);
+    if (length)
+      apply_entry(text, length);
     text += length;
     if (*text == ':')
       text++;

@@ -66,7 +66,57 @@ def check_corrupted_pages(ctx):
     must_fail(lambda ctx: check_page(ctx, "octra", source + ".XY unknown\n\\fQ\n"))(ctx)
 
 
+# The variables each page's ENVIRONMENT section names.
+ENVIRONMENT = {
+    "kelvo": ("LC_ALL", "LC_COLLATE", "TZ", "POSIXLY_CORRECT", "COLUMNS", "NO_COLOR", "TERM",
+              "TESSARY_COLORS", "TESSARY_THREADS", "TMPDIR"),
+    "kelvo3": ("LC_ALL", "PATH", "POSIXLY_CORRECT", "TESSARY_THREADS", "TMPDIR"),
+    "merjo": ("EDITOR", "VISUAL", "TMPDIR", "LC_ALL", "PATH", "COLUMNS", "NO_COLOR", "TERM",
+              "TESSARY_COLORS"),
+    "octra": ("LC_ALL", "POSIXLY_CORRECT", "TESSARY_THREADS"),
+}
+
+
+def section(source, name):
+    head = '.SH "%s"\n' % name if " " in name else ".SH %s\n" % name
+    assert head in source, name
+    return source.split(head, 1)[1].split("\n.SH ", 1)[0]
+
+
+def rendered(source):
+    run = subprocess.run(["groff", "-man", "-Tutf8", "-rLL=78n", "-P-cbou"],
+                         input=source.encode(), capture_output=True)
+    assert run.returncode == 0, run.stderr
+    return run.stdout.decode()
+
+
+def check_sections(program, source):
+    """The bug address, the home pages and each sentence of the copyright
+    notice start lines of their own; ENVIRONMENT names what the program
+    reads; the pages of the programs git can use have a GIT section."""
+    text = rendered(source)
+    for start in ("Report bugs to:", "tessary home page:", "General help using tessary:",
+                  "Copyright", "License MIT:", "It comes with no warranty"):
+        assert re.search(r"^ +" + re.escape(start), text, re.M), (program, start)
+    environment = plain(section(source, "ENVIRONMENT"))
+    for name in ENVIRONMENT[program]:
+        assert re.search(r"\b%s\b" % name, environment), (program, name)
+    if program != "octra":
+        assert ".nf\n" in section(source, "GIT"), program
+
+
+def check_page_sections(ctx):
+    for program in PROGRAMS:
+        check_sections(program, page_text(ctx, program))
+    # Run together, as help2man writes them by itself, they fail.
+    source = page_text(ctx, "kelvo")
+    joined = source.replace("\n.br\ntessary home page", "\ntessary home page")
+    must_fail(lambda ctx: check_sections("kelvo", joined))(ctx)
+    must_fail(lambda ctx: check_sections("kelvo", source.replace("TESSARY_THREADS", "X")))(ctx)
+
+
 CASES = [
     Check("render-and-options", check_pages),
+    Check("sections", check_page_sections),
     Check("corrupted-page-fails", check_corrupted_pages),
 ]

@@ -232,7 +232,27 @@ PALETTE_CASES = [
          .replace(aw(" gamma"), " gamma")),
     Case("palette-bad-entries-ignored", ALWAYS + ["--palette=zz=1:de=3x:ad:hk=1=2::=5:"
                                                   "de=" + "1" * 33, "a", "b"],
-         files=PAIR, stdout=NORMAL, status=1, env={"TESSARY_COLORS": "garbage"}),
+         files=PAIR, stdout=NORMAL, status=1, env={"TESSARY_COLORS": "garbage"},
+         stderr="".join("kelvo: ignoring palette entry '%s'\n" % e for e in (
+             "garbage", "zz=1", "de=3x", "ad", "hk=1=2", "=5", "de=" + "1" * 33))),
+    Case("palette-entry-not-sgr-numbers", ALWAYS + ["--palette=de=red:de=1;31;;:ad=;1:hk=1;;2:"
+                                                    "dw=1 :aw=-1", "a", "b"],
+         files=PAIR, stdout=NORMAL, status=1,
+         stderr="".join("kelvo: ignoring palette entry '%s'\n" % e for e in (
+             "de=red", "de=1;31;;", "ad=;1", "hk=1;;2", "dw=1 ", "aw=-1"))),
+    Case("palette-good-entries-kept-beside-bad", ALWAYS + ["--palette=zz=1:hk=4:de=red", "a",
+                                                           "b"],
+         files=PAIR, stdout=NORMAL.replace("\x1b[36m", "\x1b[4m"), status=1,
+         stderr="kelvo: ignoring palette entry 'zz=1'\n"
+                "kelvo: ignoring palette entry 'de=red'\n"),
+    Case("palette-variable-bad-entry", ALWAYS + ["a", "b"], files=PAIR, status=1,
+         env={"TESSARY_COLORS": "hk=4:de=red"}, stdout=NORMAL.replace("\x1b[36m", "\x1b[4m"),
+         stderr="kelvo: ignoring palette entry 'de=red'\n"),
+    Case("palette-bad-entry-same-files", ALWAYS + ["--palette=de=red", "a", "a"], files=PAIR,
+         stderr="kelvo: ignoring palette entry 'de=red'\n"),
+    # Without colour the palette is not read: scripts see no warning.
+    Case("palette-bad-entry-without-color", ["kelvo", "--palette=de=red", "a", "b"],
+         files=PAIR, env={"TESSARY_COLORS": "zz=1"}, stdout=PLAIN_NORMAL, status=1),
     Case("palette-context-and-gutter", ALWAYS + ["-y", "-W", "30", "--palette=cx=2:gu=",
                                                  "l1", "l2"], files=ONE_SIDED, status=1,
          stdout=de("left") + "\t      <\n" + sgr("2")("same") + "\t\t" + sgr("2")("same") +

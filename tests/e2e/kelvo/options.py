@@ -20,7 +20,8 @@ ROWS = [
     "-e, --ed                      output an ed script",
     "-n, --rcs                     output an RCS format kelvo",
     "-y, --side-by-side            output in two columns",
-    "-W, --width=NUM               output at most NUM (default 130) print columns",
+    "-W, --width=NUM               output at most NUM (default 130) print columns\n"
+    "                                (-y at a terminal: the terminal's width)",
     "    --left-column             output only the left column of common lines",
     "    --suppress-common-lines   do not output common lines",
     "",

@@ -23,6 +23,7 @@ Mandatory arguments to long options are mandatory for short options too.
   -a, --text                   treat all files as text
 
   -w, --width=NUM              output at most NUM (default 130) print columns
+                                 (at a terminal: the terminal's width)
   -l, --left-column            output only the left column of common lines
   -s, --suppress-common-lines  do not output common lines
 
