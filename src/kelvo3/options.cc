@@ -176,7 +176,9 @@ std::vector<const char *> program_help_rows()
 
 std::vector<option_values> program_option_values()
 {
-  return {};
+  return {
+      {"algorithm", "default minimal patience histogram"},
+  };
 }
 
 int parse_kelvo3_options(int argc, char **argv)

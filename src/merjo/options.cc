@@ -254,6 +254,9 @@ std::vector<option_values> program_option_values()
 {
   return {
       {"color", "never always auto"},
+      {"color-moved", "no plain blocks zebra dimmed-zebra"},
+      {"color-moved-ws", "ignore-all-space ignore-space-change allow-indentation-change"},
+      {"algorithm", "default minimal patience histogram"},
   };
 }
 
