@@ -7,7 +7,8 @@
 // pattern did not compile) or takes a fatal path with status 2 and a
 // diagnostic naming the program; one that completes leaves
 // a style chosen, a positive tab size, the side-by-side columns inside
-// the width, and the same settings when parsed a second time after
+// the width, a kept prefix long enough for --indent-heuristic, and the
+// same settings when parsed a second time after
 // reset_settings (nothing of one parse leaks into the next).  --help,
 // --version and -X (it reads a file, or standard input) are not drawn.
 #include <cstring>
@@ -68,6 +69,7 @@ std::string settings_snapshot()
   add("identical", report_identical_files);
   add("minimal", minimal);
   add("speed", speed_large_files);
+  add("indent", indent_heuristic);
   add_text("start", starting_file);
   add("function_re", regexp_active(function_regexp));
   add("ignore_re", regexp_active(ignore_regexp));
@@ -240,6 +242,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz_fail("diagnostic on a command line that completed", line + "\n" + diagnostic);
   if (output_style == style_unset || tabsize < 1 || context < 0 || horizon_lines < 0)
     fuzz_fail("settings incomplete", line);
+  if (indent_heuristic && horizon_lines < indent_heuristic_horizon)
+    fuzz_fail("placing runs for readers with a short kept prefix", line);
   if (output_style == style_side_by_side &&
       (merjo_half_width < 0 || merjo_half_width > merjo_column2_offset ||
        merjo_column2_offset > width))

@@ -217,8 +217,10 @@ constexpr lin background_free_min_lines = lin{1} << 20;
 int compare_lines(file_pair *pair)
 {
   input_file *sides = pair->sides;
-  parked_starts parked;
-  const bool any_parked = park_line_starts(sides, &parked);
+  // The placing of runs for readers reads the line tables during the
+  // search stages: they stay as they are then.
+  parked_starts parked{};
+  const bool any_parked = !indent_heuristic && park_line_starts(sides, &parked);
   void *kept = nullptr;
   mark_changes(sides, &kept);
   // The listings need the lines and the marks only: the classes and the

@@ -11,7 +11,8 @@
 // few changes costs about a read of the marks.  The classes are read only
 // at the ends of runs, through a class_reader: they may still be
 // compacted by the discarding.  Linear apart from the slides over equal
-// lines.
+// lines.  With indent_heuristic a run free to slide is then moved up to
+// the place readable_slide_start picks for it.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -84,7 +85,8 @@ void shift_side(input_file &side, const input_file &other_side, class_reader at_
     i = next_zero(C + i + 1, C + n) - C;
     j = next_zero(O + j, O + other_n) - O;
 
-    lin runlength, corresponding;
+    lin runlength, corresponding, top;
+    bool faced;
     do {
       runlength = i - start;
 
@@ -98,7 +100,9 @@ void shift_side(input_file &side, const input_file &other_side, class_reader at_
           continue;
       }
 
+      top = start;
       corresponding = O[j - 1] ? i : n;
+      faced = O[j - 1] != 0;
 
       // Down, merging with later runs; without merges the run ends as
       // low as it can go.
@@ -107,8 +111,10 @@ void shift_side(input_file &side, const input_file &other_side, class_reader at_
         C[i++] = 1;
         while (C[i])
           ++i;
-        while (O[++j])
+        while (O[++j]) {
           corresponding = i;
+          faced = true;
+        }
       }
     } while (runlength != i - start);
 
@@ -119,6 +125,19 @@ void shift_side(input_file &side, const input_file &other_side, class_reader at_
       C[--i] = 0;
       while (O[--j])
         continue;
+    }
+
+    // A run that faced no change of the other side anywhere along its
+    // way goes where a reader expects it; the other side has no changes
+    // there, so j goes back one line for each.
+    if (indent_heuristic && !faced && top < start) {
+      const lin chosen = readable_slide_start(side, top, start, i - start);
+      while (start > chosen) {
+        C[--start] = 1;
+        C[--i] = 0;
+        while (O[--j])
+          continue;
+      }
     }
   }
 }

@@ -161,6 +161,10 @@ void handle_option(int c, const char *arg)
   case 'H':
     speed_large_files = true;
     break;
+  case INDENT_HEURISTIC_OPTION:
+  case NO_INDENT_HEURISTIC_OPTION:
+    indent_heuristic = c == INDENT_HEURISTIC_OPTION;
+    break;
   case 'i':
     ignore_case = true;
     break;

@@ -37,6 +37,7 @@ bool recursive;
 bool report_identical_files;
 bool minimal;
 bool speed_large_files;
+bool indent_heuristic;
 const char *starting_file;
 struct exclude *excluded;
 struct re_pattern_buffer function_regexp;
@@ -67,6 +68,7 @@ void reset_settings()
   ignore_white_space = ws_none;
   ignore_file_name_case = no_dereference_symlinks = new_file = unidirectional_new_file = false;
   recursive = report_identical_files = minimal = speed_large_files = false;
+  indent_heuristic = false;
   starting_file = nullptr;
   for (regexp_list *list : {&function_regexp_list, &ignore_regexp_list}) {
     free(list->pattern_text);

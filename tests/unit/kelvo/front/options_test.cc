@@ -370,6 +370,8 @@ TEST(OptionTable, FeedsTheParser)
       {"changed-group-format", required_argument, 151},
       {"color", optional_argument, 152},
       {"palette", required_argument, 153},
+      {"indent-heuristic", no_argument, 154},
+      {"no-indent-heuristic", no_argument, 155},
       {"context", optional_argument, 'C'},
       {"unified", optional_argument, 'U'},
       {"label", required_argument, 'L'},
@@ -382,7 +384,7 @@ TEST(OptionTable, FeedsTheParser)
   size_t count = 0;
   for (const struct option *o = long_option_array(); o->name; o++)
     count++;
-  EXPECT_EQ(count, 59u);
+  EXPECT_EQ(count, 61u);
   for (auto &r : rows) {
     const struct option *o = long_option_array();
     while (o->name && strcmp(o->name, r.name) != 0)
