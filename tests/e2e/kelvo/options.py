@@ -273,7 +273,8 @@ def check_translated_catalog(ctx):
     with open(po, "w") as f:
         f.write('msgid ""\nmsgstr "Content-Type: text/plain; charset=UTF-8\\n"\n\n')
         f.write(po_entry(ROWS[1], "brief row, now a sentence"))
-        f.write(po_entry(ROWS[62], " files row, now indented\nand two lines"))
+        version_row = next(r for r in ROWS if r.startswith("-v, --version"))
+        f.write(po_entry(version_row, " files row, now indented\nand two lines"))
         f.write(po_entry("Files %s and %s are identical\n", "Same: %s %s\n"))
         f.write(po_entry("regular file", "ordinary file"))
     subprocess.run(["msgfmt", "-o", os.path.join(target, "tessary.mo"), po], check=True)
