@@ -92,6 +92,15 @@ CASES = [
          files={"old": GNU_OLD, "new": GNU_NEW}, stdout=b"Files old and new differ\n", status=1),
     Case("same_files", ["kelvo", "-u", "--indent-heuristic", "old", "new"],
          files={"old": GNU_OLD, "new": GNU_OLD}),
+    # Abbreviations: the new names are reached by their unique prefixes,
+    # and --no-i now names two options.
+    unified("abbreviated", ["--inde"], GNU_OLD, GNU_NEW, GNU_READABLE),
+    unified("abbreviated_off", ["--inde", "--no-ind"], GNU_OLD, GNU_NEW, GNU_LOWEST),
+    Case("no_i_ambiguous", ["kelvo", "--no-i", "old", "new"], files={"old": "", "new": ""},
+         stderr=b"kelvo: option '--no-i' is ambiguous; possibilities: "
+                b"'--no-ignore-file-name-case' '--no-indent-heuristic'\n"
+                b"kelvo: Try 'kelvo --help' for more information.\n",
+         status=2),
     # Across a directory walk too.
     Case("recursive", ["kelvo", "-r", "--indent-heuristic", "d1", "d2"],
          files={"d1/f.c": COMMENT_OLD, "d2/f.c": COMMENT_NEW},
