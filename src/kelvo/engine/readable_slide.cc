@@ -11,9 +11,9 @@
 // from compared line 0 on (the identical prefix cut off before the search
 // is never looked at, so the choice does not depend on how much of it a
 // listing style keeps) up to the last line the table knows.  At most
-// slide_reach places above the lowest are tried, and each cut looks at
-// most cut_reach lines away and at most indent_reach bytes into a line:
-// a run costs a few thousand byte reads whatever the input.
+// slide_reach places above the lowest one offered are tried, and each cut
+// looks at most cut_reach lines away and at most indent_reach bytes into
+// a line: a run costs a few thousand byte reads whatever the input.
 #include <algorithm>
 #include <vector>
 
