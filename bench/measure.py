@@ -117,6 +117,13 @@ def cases():
                 ("git diff", [git, "diff", "--no-index", "--no-color", "--" + algorithm,
                               name + ".a", name + ".b"]),
             ], "git diff", {"kelvo": (0.5, 0.5)})
+    # Placing runs for readers costs at most a tenth more on every pair.
+    for name in ("sparse100", "dense20", "disjoint10", "shuffled10", "long50", "repeat10"):
+        yield ("indent heuristic: " + name, [
+            ("kelvo", [kelvo, name + ".a", name + ".b"] if kelvo else None),
+            ("kelvo --indent-h", [kelvo, "--indent-heuristic", name + ".a", name + ".b"]
+             if kelvo else None),
+        ], "kelvo", {"kelvo --indent-h": (1.10, 1.10)})
     yield ("huge: identical 1 GB files", [
         ("kelvo", [kelvo, "huge.a", "huge.b"] if kelvo else None),
         ("kelvo -q", [kelvo, "-q", "huge.a", "huge.b"] if kelvo else None),

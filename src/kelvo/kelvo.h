@@ -102,6 +102,9 @@ extern std::vector<const char *> anchored_texts;
 // --indent-heuristic: the placement of sliding blocks by the indentation
 // around them.
 extern bool indent_heuristic;
+// The least horizon_lines with indent_heuristic: the placing of a run
+// reads up to this many lines above the lowest place it can take.
+constexpr lin indent_heuristic_horizon = 128;
 extern const char *starting_file;
 extern struct exclude *excluded;
 extern struct regexp_list function_regexp_list;

@@ -7,9 +7,10 @@
 // pattern did not compile) or takes a fatal path with status 2 and a
 // diagnostic naming the program; one that completes leaves
 // a style chosen, a positive tab size, the side-by-side columns inside
-// the width, and the same settings when parsed a second time after
-// reset_settings (nothing of one parse leaks into the next), the search
-// settings (--algorithm, --anchored, --indent-heuristic) included.  --help,
+// the width, a kept prefix long enough for --indent-heuristic, and the
+// same settings when parsed a second time after reset_settings (nothing
+// of one parse leaks into the next), the search settings (--algorithm,
+// --anchored, --indent-heuristic) included.  --help,
 // --version and -X (it reads a file, or standard input) are not drawn.
 #include <cstring>
 #include <string>
@@ -250,6 +251,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz_fail("diagnostic on a command line that completed", line + "\n" + diagnostic);
   if (output_style == style_unset || tabsize < 1 || context < 0 || horizon_lines < 0)
     fuzz_fail("settings incomplete", line);
+  if (indent_heuristic && horizon_lines < indent_heuristic_horizon)
+    fuzz_fail("placing runs for readers with a short kept prefix", line);
   if (output_style == style_side_by_side &&
       (merjo_half_width < 0 || merjo_half_width > merjo_column2_offset ||
        merjo_column2_offset > width))

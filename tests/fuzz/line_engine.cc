@@ -8,8 +8,9 @@
 // changes so far put it) and the rebuilt text is the second input; under
 // -b, -w, -i and -B it equals the second input up to the differences
 // those options ignore.  Status 0 comes with an empty listing, status 2
-// only for binary input.  Options drawn: -d, -H, -b, -w, -i, -B, -a and
-// the unified context.
+// only for binary input.  Options drawn: -d, -H, -b, -w, -i, -B, -a,
+// --indent-heuristic (the low bit of the context byte) and the unified
+// context.
 //
 // With --strip-trailing-cr (a bit of the context byte) the inputs are
 // taken as that option reads them.  Two more bits of the context byte
@@ -448,6 +449,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     common.insert(common.end(), {"--algorithm=patience", "--anchored=a", "--anchored= "});
     break;
   }
+  if (in.byte() & 1)
+    common.push_back("--indent-heuristic");
   bool ignoring = options & (4 | 8 | 16 | 32);
   check_new_numbers = !ignoring;
 

@@ -140,6 +140,11 @@ struct class_reader {
 class_reader line_class_reader(input_file sides[2], int f, std::vector<lin> *checkpoints,
                                int parts = 0);
 
+// Of a run of length lines of side that can start anywhere from top to
+// bottom, the start a reader expects (readable_slide.cc); reads the
+// side's line table, never its classes.
+lin readable_slide_start(const input_file &side, lin top, lin bottom, lin length);
+
 // Slides the runs of changes; reads the classes through
 // line_class_reader, so that it may run before the classes are restored.
 void shift_boundaries(input_file sides[2]);

@@ -220,9 +220,12 @@ constexpr lin background_free_min_lines = lin{1} << 20;
 int compare_lines(file_pair *pair)
 {
   input_file *sides = pair->sides;
+  // The anchored search reads the lines' text, and the placing of runs
+  // for readers the line tables, during the search stages: they stay as
+  // they are then.
   parked_starts parked = {};
-  // The anchored search reads the lines' text: their starts stay.
-  const bool any_parked = anchored_texts.empty() && park_line_starts(sides, &parked);
+  const bool any_parked =
+      anchored_texts.empty() && !indent_heuristic && park_line_starts(sides, &parked);
   void *kept = nullptr;
   mark_changes(sides, &kept);
   // The listings need the lines and the marks only: the classes and the

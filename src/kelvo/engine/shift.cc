@@ -12,6 +12,13 @@
 // at the ends of runs, through a class_reader: they may still be
 // compacted by the discarding.  Linear apart from the slides over equal
 // lines.
+//
+// With indent_heuristic, a pass over each side's runs follows the sliding
+// of both sides: a run whose place faces no change of the other side, and
+// that could slide without touching another run or coming to face a
+// change, moves to the place readable_slide_start picks among the
+// slide_window places nearest it.  The runs, their lengths and what
+// faces what stay as the sliding left them.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -123,13 +130,89 @@ void shift_side(input_file &side, const input_file &other_side, class_reader at_
   }
 }
 
+// Places tried on each side of a run's place: the reach of
+// readable_slide_start.
+constexpr lin slide_window = 100;
+
+void place_side_for_readers(input_file &side, const input_file &other_side, class_reader at_start,
+                            class_reader at_end)
+{
+  char *const C = side.change_marks;
+  const char *const O = other_side.change_marks;
+  const lin n = side.compared_line_count;
+  const lin other_n = other_side.compared_line_count;
+  lin i = 0, j = 0;
+
+  for (;;) {
+    // Next run, j on the matching line of the other side, as the sliding
+    // walks.
+    while (i < n && !C[i]) {
+      if (!O[j]) {
+        const lin both = zero_marks(C + i, O + j, std::min(n - i, other_n - j));
+        if (both > 0) {
+          i += both;
+          j += both;
+          continue;
+        }
+      }
+      j = next_zero(O + j, O + other_n) - O + 1;
+      ++i;
+    }
+    if (i == n)
+      return;
+
+    lin start = i;
+    i = next_zero(C + i + 1, C + n) - C;
+    j = next_zero(O + j, O + other_n) - O;
+    // The run's end faces the end of changes of the other side: it stays.
+    if (O[j - 1])
+      continue;
+
+    // Places above: each step keeps clear of the run before and of the
+    // other side's changes.
+    lin up = 0;
+    for (lin jj = j; up < slide_window && start - up > 0 &&
+                     at_start(start - up - 1) == at_end(i - up - 1) && !C[start - up - 2];) {
+      --jj;
+      if (O[jj] || O[jj - 1])
+        break;
+      ++up;
+    }
+    // Places below, the same way.
+    lin down = 0;
+    for (lin jj = j; down < slide_window && i + down < n &&
+                     at_start(start + down) == at_end(i + down) && !C[i + down + 1];) {
+      ++jj;
+      if (O[jj] || O[jj - 1])
+        break;
+      ++down;
+    }
+    if (up == 0 && down == 0)
+      continue;
+
+    const lin length = i - start;
+    const lin chosen = readable_slide_start(side, start - up, start + down, length);
+    for (; start > chosen; --j) {
+      C[--start] = 1;
+      C[--i] = 0;
+    }
+    for (; start < chosen; ++j) {
+      C[start++] = 0;
+      C[i++] = 1;
+    }
+  }
+}
+
 } // namespace
 
 void shift_boundaries(input_file sides[2])
 {
-  for (int f = 0; f < 2; ++f) {
-    std::vector<lin> checkpoints;
-    const class_reader reader = line_class_reader(sides, f, &checkpoints);
-    shift_side(sides[f], sides[1 - f], reader, reader);
-  }
+  std::vector<lin> checkpoints[2];
+  const class_reader readers[2] = {line_class_reader(sides, 0, &checkpoints[0]),
+                                   line_class_reader(sides, 1, &checkpoints[1])};
+  for (int f = 0; f < 2; ++f)
+    shift_side(sides[f], sides[1 - f], readers[f], readers[f]);
+  if (indent_heuristic)
+    for (int f = 0; f < 2; ++f)
+      place_side_for_readers(sides[f], sides[1 - f], readers[f], readers[f]);
 }

@@ -160,6 +160,11 @@ void complete_settings(char *const *words, int count)
   side_by_side_geometry();
   if (horizon_lines < context)
     horizon_lines = context;
+  // The placing of runs reads the text around them from compared line 0
+  // on: a kept prefix longer than it looks makes the choice the same for
+  // every listing style.
+  if (indent_heuristic && horizon_lines < indent_heuristic_horizon)
+    horizon_lines = indent_heuristic_horizon;
   summarize_regexp_list(&function_regexp_list);
   summarize_regexp_list(&ignore_regexp_list);
   default_formats();

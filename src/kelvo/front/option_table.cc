@@ -191,12 +191,15 @@ const kelvo_option kelvo_options[] = {
     {0, false, "anchored", req, ANCHORED_OPTION,
      N_("    --anchored=TEXT      match first the lines that begin with TEXT and\n"
         "                           occur once in each file")},
-    {0, false, "indent-heuristic", no, INDENT_HEURISTIC_OPTION, nullptr},
-    {0, false, "no-indent-heuristic", no, NO_INDENT_HEURISTIC_OPTION, nullptr},
     {0, false, "horizon-lines", req, HORIZON_LINES_OPTION,
      N_("    --horizon-lines=NUM  keep NUM lines of the common prefix and suffix")},
     {'H', false, "speed-large-files", no, 'H',
      N_("    --speed-large-files  assume large files and many scattered small changes")},
+    {0, false, "indent-heuristic", no, INDENT_HEURISTIC_OPTION,
+     N_("    --indent-heuristic   place blocks of changes where a reader expects them")},
+    {0, false, "no-indent-heuristic", no, NO_INDENT_HEURISTIC_OPTION,
+     N_("    --no-indent-heuristic\n"
+        "                         place them as low as they go (the default)")},
     {0, false, nullptr, 0, 0, ""},
     {0, false, "help", no, HELP_OPTION, N_("    --help               display this help and exit")},
     {'v', false, "version", no, 'v',

@@ -162,6 +162,10 @@ void handle_option(int c, const char *arg)
   case 'H':
     speed_large_files = true;
     break;
+  case INDENT_HEURISTIC_OPTION:
+  case NO_INDENT_HEURISTIC_OPTION:
+    indent_heuristic = c == INDENT_HEURISTIC_OPTION;
+    break;
   case 'i':
     ignore_case = true;
     break;
@@ -345,10 +349,6 @@ void handle_option(int c, const char *arg)
     break;
   case ANCHORED_OPTION:
     anchored_texts.push_back(arg);
-    break;
-  case INDENT_HEURISTIC_OPTION:
-  case NO_INDENT_HEURISTIC_OPTION:
-    indent_heuristic = c == INDENT_HEURISTIC_OPTION;
     break;
   default:
     try_help(nullptr, nullptr);

@@ -112,6 +112,9 @@ ROWS = [
     "                           occur once in each file",
     "    --horizon-lines=NUM  keep NUM lines of the common prefix and suffix",
     "    --speed-large-files  assume large files and many scattered small changes",
+    "    --indent-heuristic   place blocks of changes where a reader expects them",
+    "    --no-indent-heuristic\n"
+    "                         place them as low as they go (the default)",
     "",
     "    --help               display this help and exit",
     "-v, --version            output version information and exit",
