@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
+#include <stdio_ext.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -36,10 +38,12 @@ std::mutex slots_lock;
 
 void on_bus_error(int sig, siginfo_t *info, void *)
 {
-  const uintptr_t at = reinterpret_cast<uintptr_t>(info->si_addr);
+  // Only a fault the kernel raised for an access has an address; a SIGBUS
+  // sent by a process (kill, sigqueue, raise) keeps its default effect.
+  const uintptr_t at = info->si_code > 0 ? reinterpret_cast<uintptr_t>(info->si_addr) : 0;
   for (watch_slot &w : slots) {
     const uintptr_t start = w.start.load(std::memory_order_acquire);
-    if (start && start <= at && at < w.end.load(std::memory_order_acquire)) {
+    if (at && start && start <= at && at < w.end.load(std::memory_order_acquire)) {
       if (bus_error_return && w.recoverable.load(std::memory_order_acquire))
         siglongjmp(*bus_error_return, 1);
       ssize_t ignored = write(STDERR_FILENO, w.diagnostic.load(std::memory_order_acquire),
@@ -48,8 +52,10 @@ void on_bus_error(int sig, siginfo_t *info, void *)
       _exit(2);
     }
   }
-  // Not a watched mapping: the default action once the handler returns.
+  // Not explained by a watch: the default action (the process ends by the
+  // signal), delivered as soon as the handler returns.
   signal(sig, SIG_DFL);
+  raise(sig);
 }
 
 void install_handler()
@@ -59,7 +65,8 @@ void install_handler()
     struct sigaction act;
     memset(&act, 0, sizeof act);
     act.sa_sigaction = on_bus_error;
-    act.sa_flags = SA_SIGINFO;
+    // Restarted calls: a handled signal must not turn into a read error.
+    act.sa_flags = SA_SIGINFO | SA_RESTART;
     sigemptyset(&act.sa_mask);
     sigaction(SIGBUS, &act, nullptr);
   });
@@ -72,6 +79,11 @@ thread_local sigjmp_buf *bus_error_return = nullptr;
 bool watch_mapping(const void *start, size_t length, const char *file_name, bool recoverable)
 {
   install_handler();
+  // The handler ends the process without the streams' clean-up, so what
+  // is already printed goes out now rather than being lost with the
+  // buffer.  (A closed standard output has nothing to give.)
+  if (!recoverable && __fpending(stdout) > 0 && fcntl(STDOUT_FILENO, F_GETFL) >= 0)
+    fflush(stdout);
   const char *reason = strerror(EIO);
   const size_t size = strlen(program_name) + strlen(file_name) + strlen(reason) + 6;
   char *text = static_cast<char *>(xmalloc(size + 1));

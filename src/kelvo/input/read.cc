@@ -16,6 +16,7 @@
 // block by block, as cat would read them, and only side 0's last lines
 // are then kept (read_tail_if_identical).
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -196,6 +197,8 @@ bool read_at(int fd, char *buffer, size_t size, off_t offset)
 {
   while (size > 0) {
     ssize_t n = pread(fd, buffer, size, offset);
+    if (n < 0 && errno == EINTR)
+      continue;
     if (n <= 0)
       return false;
     buffer += n;
