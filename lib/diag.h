@@ -17,7 +17,9 @@ extern int exit_failure;
 void set_program_name(const char *argv0);
 
 // Ends the process with status: every fatal path of the programs comes
-// here.  A driver that runs the programs' routines many times in one
+// here.  The first thread to reach a fatal path ends the process (with
+// exit() when it is the only thread, else after flushing the streams with
+// _exit()); any other thread that reaches one stops for good.  A driver that runs the programs' routines many times in one
 // process (the fuzz targets) sets exit_hook to a routine that throws
 // instead; it must not return.
 [[noreturn]] void end_program(int status);
