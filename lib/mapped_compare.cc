@@ -40,8 +40,16 @@ struct range_view {
 bool map_range(const mapped_range &range, int64_t length, bool recoverable, range_view *view)
 {
   const int64_t page = sysconf(_SC_PAGESIZE);
+  if (range.offset < 0 || page <= 0)
+    return false;
   const int64_t lead = range.offset % page;
-  view->span = static_cast<size_t>(length + lead);
+  // The range must fit in the file's offsets and in the address space.
+  int64_t span, end;
+  if (__builtin_add_overflow(length, lead, &span) ||
+      __builtin_add_overflow(range.offset, length, &end) ||
+      static_cast<uint64_t>(span) > SIZE_MAX / 2)
+    return false;
+  view->span = static_cast<size_t>(span);
   view->base = mmap(nullptr, view->span, PROT_READ, MAP_SHARED, range.fd, range.offset - lead);
   if (view->base == MAP_FAILED)
     return false;
@@ -109,7 +117,7 @@ mapped_outcome compare_mapped_ranges(const mapped_range ranges[2], int64_t lengt
   if (mapped) {
     const char *a = views[0].start;
     const char *b = one_range ? a : views[1].start;
-    const size_t count = static_cast<size_t>((length + stretch - 1) / stretch);
+    const size_t count = static_cast<size_t>(length / stretch + (length % stretch != 0));
     std::unique_ptr<stretch_state[], decltype(&free)> states(
         static_cast<stretch_state *>(xcalloc(count, sizeof(stretch_state))), &free);
     std::unique_ptr<size_t[], decltype(&free)> lines(

@@ -34,9 +34,12 @@ int64_t skip_equal_mapped_chunks(uint64_t remaining, int64_t *line_number)
   int64_t pos0 = file_position(0), pos1 = file_position(1);
   if (pos0 < 0 || pos1 < 0)
     return 0;
+  // A skip can lie past a file's end: nothing is left there to compare.
   int64_t n = stat_buf[0].st_size - pos0;
   if (stat_buf[1].st_size - pos1 < n)
     n = stat_buf[1].st_size - pos1;
+  if (n < least)
+    return 0;
   if (remaining < static_cast<uint64_t>(n))
     n = static_cast<int64_t>(remaining);
   if (n < least)
@@ -49,8 +52,11 @@ int64_t skip_equal_mapped_chunks(uint64_t remaining, int64_t *line_number)
       ranges, n, thread_budget(thread_cap), comparison_type == first_mismatch,
       on_vanished_file::stop);
   const int64_t equal = outcome.mapped ? outcome.equal : 0;
-  if (equal > 0 && (lseek(file_desc[0], pos0 + equal, SEEK_SET) < 0 ||
-                    lseek(file_desc[1], pos1 + equal, SEEK_SET) < 0)) {
+  int64_t to0, to1;
+  if (equal > 0 && (__builtin_add_overflow(pos0, equal, &to0) ||
+                    __builtin_add_overflow(pos1, equal, &to1) ||
+                    lseek(file_desc[0], to0, SEEK_SET) < 0 ||
+                    lseek(file_desc[1], to1, SEEK_SET) < 0)) {
     // Both descriptors are where the reading loop expects them, or the
     // comparison starts over from the skip positions.
     lseek(file_desc[0], pos0, SEEK_SET);
