@@ -240,12 +240,17 @@ int compare_lines(file_pair *pair)
   spent.wait();
   int changes = count_changes(script);
 
+  // A mapped file rewritten in place shows its new bytes in the pages read
+  // from now on: nothing is listed from a file that changed since it was
+  // classed, and a listing that read some of them ends in status 2.
+  end_if_mapped_inputs_changed(sides);
   if (brief) {
     changes = briefly_report(changes, sides);
   } else if (changes != 0 || !no_kelvo_means_no_output) {
     setup_output(label(sides, 0), label(sides, 1), pair->parent != nullptr);
     print_script_in_style(script);
     finish_output();
+    end_if_mapped_inputs_changed(sides);
   }
 
   release_change_marks(sides);

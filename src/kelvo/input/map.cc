@@ -12,7 +12,14 @@
 // scans stop at cannot vanish under them if the file changes.
 //
 // A file that grew since its status was taken, or whose size changed,
-// is read as before, and so are pipes, devices and small files.  A file
+// is read as before, and so are pipes, devices and small files.  The
+// pages of a private mapping that were only read show the file's bytes
+// as they are now: a file rewritten in place while its lines are still
+// read (given back pages read again, or pages never copied) could give a
+// listing built from two versions.  So the file's status at mapping time
+// is kept, and a changed size, modification or status-change time, seen
+// before the listing and after it, ends the run with status 2
+// (end_if_mapped_inputs_changed; two fstat calls a side).  A file
 // truncated while mapped raises SIGBUS when a vanished page is touched
 // (on any thread, at any stage up to the output); the handler writes the
 // file's read-error diagnostic, prepared when the file was mapped, and
@@ -32,6 +39,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "diag.h"
+#include "i18n.h"
 #include "input.h"
 #include "mapped.h"
 #include "threads.h"
@@ -108,6 +117,8 @@ bool map_file(input_file *file)
     return false;
   }
   madvise(range, size, MADV_WILLNEED);
+  file->was_mapped = true;
+  file->mapped_status = now;
 
   char *data = static_cast<char *>(range);
   volatile char *last = data + size - 1;
@@ -174,4 +185,31 @@ void drop_clean_pages(const input_file sides[2])
   for (int f = 0; f < 2; ++f)
     drop_clean_pages(sides[f], contents_bytes(sides[f]),
                      contents_bytes(sides[f]) + sides[f].contents_used);
+}
+
+namespace
+{
+
+bool same_time(const struct timespec &a, const struct timespec &b)
+{
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+} // namespace
+
+void end_if_mapped_inputs_changed(const input_file sides[2])
+{
+  for (int f = 0; f < 2; ++f) {
+    const input_file &side = sides[f];
+    struct stat now;
+    if (!side.was_mapped || side.fd < 0 || (f == 1 && side.fd == sides[0].fd) ||
+        fstat(side.fd, &now) != 0)
+      continue;
+    const struct stat &then = side.mapped_status;
+    if (now.st_size != then.st_size || !same_time(now.st_mtim, then.st_mtim) ||
+        !same_time(now.st_ctim, then.st_ctim)) {
+      print_message_queue();
+      error(2, 0, "%s: %s", side.file_name, _("file changed while it was compared"));
+    }
+  }
 }

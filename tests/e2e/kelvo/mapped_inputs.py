@@ -6,8 +6,11 @@ read error; a file rewritten in place while kelvo still reads its pages
 ends the run with a diagnostic and status 2 instead of a listing built
 from two versions of it."""
 
+import fcntl
 import os
 import signal
+import struct
+import termios
 import subprocess
 import time
 
@@ -102,7 +105,60 @@ def check_sigbus_sent_keeps_default_effect(ctx):
     assert (proc.returncode, out, err) == (-signal.SIGBUS, b"", b""), (proc.returncode, out, err)
 
 
+def wait_for_full_pipe(proc, limit=10.0):
+    """Returns once proc's standard output pipe stops filling (the program
+    blocks writing to it)."""
+    end = time.monotonic() + limit
+    last, since = -1, time.monotonic()
+    while time.monotonic() < end and proc.poll() is None:
+        queued = struct.unpack("i", fcntl.ioctl(proc.stdout.fileno(), termios.FIONREAD,
+                                                b"\0\0\0\0"))[0]
+        if queued != last:
+            last, since = queued, time.monotonic()
+        elif queued > 0 and time.monotonic() - since > 0.1:
+            return
+        time.sleep(0.005)
+    raise AssertionError("the listing never filled the pipe")
+
+
+def check_rewritten_in_place_while_listed(ctx, env):
+    # The listing outgrows the pipe, so kelvo is still printing lines from
+    # its mapping of a when a later stretch of a is rewritten in place.
+    old = b"".join(b"old line %d\n" % i for i in range(300000))
+    ctx.write("a", old)
+    ctx.write("b", b"".join(b"new line %d\n" % i for i in range(300000)))
+    # Times well in the past, so that the rewrite changes them for sure.
+    past = time.time() - 3600
+    os.utime(ctx.path("a"), (past, past))
+    proc = start(ctx, ["kelvo", "a", "b"], env=env)
+    try:
+        wait_for_full_pipe(proc)
+        with open(ctx.path("a"), "r+b") as f:
+            f.seek(len(old) // 2)
+            f.write(b"OLD" * 1000)
+        out, err = proc.communicate(timeout=60)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+    assert out.startswith(b"1,300000c1,300000\n< old line 0\n"), out[:80]
+    assert (proc.returncode, err) == (2, b"kelvo: a: file changed while it was compared\n"), (
+        proc.returncode, err)
+    # Unchanged, the same comparison is a plain listing.
+    ctx.write("a", old)
+    status, out, err = ctx.run(["kelvo", "a", "b"], env=env)
+    assert (status, err) == (1, b"") and out.endswith(b"> new line 299999\n"), (status, err)
+
+
+MAPPED = {"TESSARY_THREADS": "1", "TESSARY_MAP_MIN_BYTES": "0"}
+THREADED = {"TESSARY_THREADS": "4", "TESSARY_THREAD_MIN_BYTES": "0",
+            "TESSARY_MAP_MIN_BYTES": "0"}
+
+
 CASES = [
     Check("output-kept-before-truncated-mapping", check_output_kept_before_truncated_mapping),
     Check("sigbus-sent-keeps-default-effect", check_sigbus_sent_keeps_default_effect),
+    Check("rewritten-in-place-while-listed",
+          lambda ctx: check_rewritten_in_place_while_listed(ctx, MAPPED)),
+    Check("rewritten-in-place-while-listed-on-threads",
+          lambda ctx: check_rewritten_in_place_while_listed(ctx, THREADED)),
 ]
