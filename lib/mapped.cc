@@ -1,8 +1,6 @@
-// The watch slots of mapped input files and their SIGBUS handler, and
-// kelvo's whole-file form of the mapped comparison.
+// The watch slots of mapped input files and their SIGBUS handler.
 #include "mapped.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -17,9 +15,6 @@
 #include <unistd.h>
 
 #include "diag.h"
-#include "mapped_compare.h"
-#include "newlines.h"
-#include "threads.h"
 #include "xalloc.h"
 
 namespace
@@ -128,21 +123,4 @@ bool is_watched_mapping(const void *start)
     if (from && w.start.load(std::memory_order_relaxed) == from)
       return true;
   return false;
-}
-
-int compare_mapped_files(int fd0, const char *name0, int fd1, const char *name1, size_t size,
-                         int threads, size_t *newlines)
-{
-  if (size == 0)
-    return -1;
-  const mapped_range ranges[2] = {{fd0, 0, name0}, {fd1, 0, name1}};
-  const mapped_outcome outcome = compare_mapped_ranges(
-      ranges, static_cast<int64_t>(size), threads, newlines != nullptr, on_vanished_file::fail);
-  if (!outcome.mapped)
-    return -1;
-  if (outcome.differ)
-    return 1;
-  if (newlines)
-    *newlines = outcome.newlines;
-  return 0;
 }

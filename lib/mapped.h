@@ -1,5 +1,5 @@
-// Mapped input files, shared by kelvo's input stage and its comparison of
-// same-size files.
+// The SIGBUS watch over mapped input files, shared by kelvo's input
+// mapping and the in-place comparison of kelvo and octra.
 //
 // A watched mapping turns the SIGBUS that touching a vanished page raises
 // (the file was truncated while mapped) into the file's read-error
@@ -33,12 +33,3 @@ size_t unwatch_mapping(const void *start);
 
 // Whether a watched mapping starts at start.
 bool is_watched_mapping(const void *start);
-
-// Compares size bytes of two regular files from their starts, in place,
-// on up to threads threads, and counts the newlines of the first when
-// newlines is not null.  Returns 1 when they differ, 0 when they are the
-// same, -1 when they could not be mapped (then nothing is counted and the
-// caller reads them).  A file truncated meanwhile ends the process with
-// its read error.
-int compare_mapped_files(int fd0, const char *name0, int fd1, const char *name1, size_t size,
-                         int threads, size_t *newlines);

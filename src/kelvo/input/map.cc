@@ -26,6 +26,10 @@
 // ends the process with status 2.  Cost: two mmap calls and one munmap per
 // file, and the page faults of the data actually touched.
 //
+// Two whole regular files of one size are compared in place through the
+// shared mapped comparison (compare_mapped_files), failing the run on a
+// file truncated meanwhile, for kelvo's identical-file shortcuts.
+//
 // Pages the process only read are given back (MADV_DONTNEED) once a stage
 // is done with them in bulk, so that the resident size does not grow with
 // the file; the pages written here (the last page, a pinned page, those
@@ -43,6 +47,7 @@
 #include "i18n.h"
 #include "input.h"
 #include "mapped.h"
+#include "mapped_compare.h"
 #include "threads.h"
 
 namespace
@@ -65,14 +70,8 @@ size_t page_size()
 size_t map_min_bytes()
 {
   static const size_t least = [] {
-    const char *text = getenv("TESSARY_MAP_MIN_BYTES");
-    char *end;
-    if (text && *text) {
-      unsigned long long v = strtoull(text, &end, 10);
-      if (!*end)
-        return static_cast<size_t>(v);
-    }
-    return map_min_default;
+    const long long forced = numeric_setting("TESSARY_MAP_MIN_BYTES");
+    return forced >= 0 ? static_cast<size_t>(forced) : map_min_default;
   }();
   return least;
 }
@@ -125,7 +124,7 @@ bool map_file(input_file *file)
   *last = *last; // a private copy of the last page
   free(file->contents);
   file->clean_below =
-      size >= give_back_min || thread_min_bytes(1) == 0 ? (size - 1) / page * page : 0;
+      size >= give_back_min || threads_forced_on_small_inputs() ? (size - 1) / page * page : 0;
   file->pinned = false;
   file->contents = static_cast<word *>(range);
   file->contents_allocated = span;
@@ -212,4 +211,21 @@ void end_if_mapped_inputs_changed(const input_file sides[2])
       error(2, 0, "%s: %s", side.file_name, _("file changed while it was compared"));
     }
   }
+}
+
+int compare_mapped_files(int fd0, const char *name0, int fd1, const char *name1, size_t size,
+                         int threads, size_t *newlines)
+{
+  if (size == 0)
+    return -1;
+  const mapped_range ranges[2] = {{fd0, 0, name0}, {fd1, 0, name1}};
+  const mapped_outcome outcome = compare_mapped_ranges(
+      ranges, static_cast<int64_t>(size), threads, newlines != nullptr, on_vanished_file::fail);
+  if (!outcome.mapped)
+    return -1;
+  if (outcome.differ)
+    return 1;
+  if (newlines)
+    *newlines = outcome.newlines;
+  return 0;
 }
