@@ -56,7 +56,7 @@ size_t thread_min_bytes(size_t default_min);
 //     (search_team.cc);
 //   - parks the line starts of any pair (park.cc) and frees its classes
 //     on a background task (pipeline.cc);
-//   - gives back the read pages of mapped files of any size (map.cc),
+//   - gives back the read pages of mapped files of any size (input_mapping.cc),
 //     every page rather than every 8 MiB (ends.cc, lines.cc);
 //   - starts the walk's workers from the first entry (walk_pool.cc);
 //   - renders side-by-side common rows in batches whatever the share of

@@ -231,14 +231,14 @@ struct parked_starts {
 bool park_line_starts(input_file sides[2], parked_starts *parked);
 void unpark_line_starts(input_file sides[2], parked_starts *parked);
 // Gives back the pages of both sides' mapped contents that were only read
-// (a later read maps them again from the page cache); see input/map.cc.
+// (a later read maps them again from the page cache); see input/input_mapping.cc.
 void drop_clean_pages(const input_file sides[2]);
 // Compares size bytes of two regular files from their starts, in place,
 // on up to threads threads, and counts the newlines of the first when
 // newlines is not null.  Returns 1 when they differ, 0 when they are the
 // same, -1 when they could not be mapped (then nothing is counted and the
 // caller reads them).  A file truncated meanwhile ends the process with
-// its read error (input/map.cc).
+// its read error (input/input_mapping.cc).
 int compare_mapped_files(int fd0, const char *name0, int fd1, const char *name1, size_t size,
                          int threads, size_t *newlines);
 // Ends the process with "NAME: file changed while it was compared" and

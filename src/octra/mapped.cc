@@ -9,7 +9,7 @@
 // and reports the exact difference, so every report is unchanged.  A file
 // that shrinks while mapped ends the run before the stretch that touched
 // its vanished pages, and the reading loop then meets the file's new end.
-#include "mapped_compare.h"
+#include "compare_in_place.h"
 #include "octra.h"
 #include "threads.h"
 

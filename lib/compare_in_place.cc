@@ -7,7 +7,7 @@
 // same for any thread count and any order of finishing.  A recoverable
 // range's vanished pages bring the touching thread back to its stretch,
 // which counts as unequal without differing.
-#include "mapped_compare.h"
+#include "compare_in_place.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -16,8 +16,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "mapped.h"
 #include "newlines.h"
+#include "sigbus_watch.h"
 #include "threads.h"
 #include "xalloc.h"
 

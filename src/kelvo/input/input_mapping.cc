@@ -1,4 +1,4 @@
-// Mapping large regular files instead of reading them.
+// kelvo's input mapping: large regular files mapped instead of read.
 //
 // A regular file of at least map_min_bytes is mapped private and writable
 // into a reserved range one page or more longer than the file: the bytes
@@ -46,8 +46,8 @@
 #include "diag.h"
 #include "i18n.h"
 #include "input.h"
-#include "mapped.h"
-#include "mapped_compare.h"
+#include "compare_in_place.h"
+#include "sigbus_watch.h"
 #include "threads.h"
 
 namespace

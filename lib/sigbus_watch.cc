@@ -1,5 +1,6 @@
-// The watch slots of mapped input files and their SIGBUS handler.
-#include "mapped.h"
+// The SIGBUS watch service: the watch slots of mapped input files and
+// their SIGBUS handler.
+#include "sigbus_watch.h"
 
 #include <atomic>
 #include <cerrno>
