@@ -40,12 +40,9 @@ thread_local bool ending_here = false;
 // comes later stops here for good (the process ends under it).
 void claim_the_end()
 {
-  if (ending_here)
-    return;
-  if (ending.exchange(true, std::memory_order_acq_rel))
+  if (!claim_end_of_process())
     for (;;)
       pause();
-  ending_here = true;
 }
 
 // Whether the calling thread is the process's only one: the main thread,
@@ -77,6 +74,16 @@ bool only_thread()
 }
 
 } // namespace
+
+bool claim_end_of_process()
+{
+  if (ending_here)
+    return true;
+  if (ending.exchange(true, std::memory_order_acq_rel))
+    return false;
+  ending_here = true;
+  return true;
+}
 
 void end_program(int status)
 {

@@ -25,6 +25,12 @@ void set_program_name(const char *argv0);
 [[noreturn]] void end_program(int status);
 extern void (*exit_hook)(int status);
 
+// Makes the calling thread the one that ends the process, as the fatal
+// paths do before their diagnostic: false when another thread already is
+// (it prints its own and ends the process; the caller is to print nothing
+// and stop).  Async-signal-safe, for the handlers that end the process.
+bool claim_end_of_process();
+
 // Prints one diagnostic; a nonzero status then ends the process with it
 // through end_program.  errnum 0 means no system error text.
 [[gnu::format(printf, 3, 4)]] void error(int status, int errnum, const char *format, ...);

@@ -42,6 +42,11 @@ void on_bus_error(int sig, siginfo_t *info, void *)
     if (at && start && start <= at && at < w.end.load(std::memory_order_acquire)) {
       if (bus_error_return && w.recoverable.load(std::memory_order_acquire))
         siglongjmp(*bus_error_return, 1);
+      // Threads touching the vanished pages at once: one diagnostic, from
+      // the first; the others wait for the end.
+      if (!claim_end_of_process())
+        for (;;)
+          pause();
       ssize_t ignored = write(STDERR_FILENO, w.diagnostic.load(std::memory_order_acquire),
                               w.diagnostic_length.load(std::memory_order_acquire));
       (void)ignored;

@@ -4,15 +4,17 @@
 // A watched mapping turns the SIGBUS that touching a vanished page raises
 // (the file was truncated while mapped) into the file's read-error
 // diagnostic, "PROGRAM: NAME: Input/output error", and exit status 2, on
-// whichever thread touches it.  The diagnostic text is prepared when the
-// watch starts, so the handler only writes it; standard output is flushed
-// then too, so that what was printed before is not lost with its buffer.
-// A SIGBUS no watch explains (another mapping's, or one sent by a
-// process) keeps its default effect.  The handler restarts interrupted
-// calls.  At most 64 mappings are
-// watched at once; watch_mapping refuses more, and the caller then reads
-// instead of mapping.  A mapping watched as recoverable instead returns
-// the touching thread to its bus_error_return, when it has set one.
+// whichever thread touches it; once, however many threads touch vanished
+// pages at the same time (the first to reach a fatal path prints and ends
+// the process, see claim_end_of_process).  The diagnostic text is
+// prepared when the watch starts, so the handler only writes it; standard
+// output is flushed then too, so that what was printed before is not lost
+// with its buffer.  A SIGBUS no watch explains (another mapping's, or one
+// sent by a process) keeps its default effect.  The handler restarts
+// interrupted calls.  At most 64 mappings are watched at once;
+// watch_mapping refuses more, and the caller then reads instead of
+// mapping.  A mapping watched as recoverable instead returns the touching
+// thread to its bus_error_return, when it has set one.
 #pragma once
 
 #include <csetjmp>
