@@ -7,7 +7,7 @@
 
 // Reads until size bytes are in buffer or input ends.  Returns the count
 // read (short only at end of input), or SIZE_MAX on a read error with
-// errno as the failing read set it.  Interrupted reads count as errors.
+// errno as the failing read set it.  Interrupted reads are retried.
 size_t block_read(int fd, char *buffer, size_t size);
 
 // A buffer size from two block sizes: their least common multiple when it

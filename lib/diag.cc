@@ -1,6 +1,17 @@
-// The diagnostic printer, the program name and the start-up sequence.
+// The diagnostic printer, the program name, the start-up sequence and the
+// end of the process on a fatal path.
+//
+// A fatal path can be reached on several threads at once (memory running
+// out while the lines are classed on threads): the first thread to come
+// prints its diagnostic and ends the process; the others stop where they
+// are, for good, without printing.  exit() runs the handlers registered
+// with atexit and the destructors of static objects, which other threads
+// may still be reading: it is used only when the calling thread is the
+// process's only one; otherwise the streams are flushed and the process
+// ends with _exit().
 #include "diag.h"
 
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -19,11 +30,72 @@ const char *program_name = "tessary";
 int exit_failure = EXIT_FAILURE;
 void (*exit_hook)(int status);
 
+namespace
+{
+
+std::atomic<bool> ending{false};
+thread_local bool ending_here = false;
+
+// Makes the calling thread the one that ends the process; a thread that
+// comes later stops here for good (the process ends under it).
+void claim_the_end()
+{
+  if (!claim_end_of_process())
+    for (;;)
+      pause();
+}
+
+// Whether the calling thread is the process's only one: the main thread,
+// and a thread count of 1 in /proc/self/stat (its 20th field).  False
+// when that cannot be read.  Nothing here allocates.
+bool only_thread()
+{
+  if (gettid() != getpid())
+    return false;
+  const int fd = open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return false;
+  char text[1024];
+  const ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (n <= 0)
+    return false;
+  text[n] = 0;
+  // The command name (field 2) is in parentheses and may hold spaces.
+  const char *p = strrchr(text, ')');
+  if (!p)
+    return false;
+  for (int field = 2; field < 20; ++field) {
+    p = strchr(p + 1, ' ');
+    if (!p)
+      return false;
+  }
+  return strtol(p + 1, nullptr, 10) == 1;
+}
+
+} // namespace
+
+bool claim_end_of_process()
+{
+  if (ending_here)
+    return true;
+  if (ending.exchange(true, std::memory_order_acq_rel))
+    return false;
+  ending_here = true;
+  return true;
+}
+
 void end_program(int status)
 {
   if (exit_hook)
     exit_hook(status);
-  exit(status);
+  claim_the_end();
+  if (only_thread())
+    exit(status);
+  if (fcntl(STDOUT_FILENO, F_GETFL) >= 0)
+    fflush(stdout);
+  fflush(stderr);
+  _exit(status);
 }
 
 void set_program_name(const char *argv0)
@@ -44,6 +116,9 @@ void set_program_name(const char *argv0)
 
 void verror(int status, int errnum, const char *format, va_list args)
 {
+  // One fatal diagnostic, from the thread that ends the process.
+  if (status && !exit_hook)
+    claim_the_end();
   // Flushing a closed descriptor 1 would only add a second failure.
   if (fcntl(STDOUT_FILENO, F_GETFL) >= 0)
     fflush(stdout);

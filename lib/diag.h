@@ -17,11 +17,19 @@ extern int exit_failure;
 void set_program_name(const char *argv0);
 
 // Ends the process with status: every fatal path of the programs comes
-// here.  A driver that runs the programs' routines many times in one
+// here.  The first thread to reach a fatal path ends the process (with
+// exit() when it is the only thread, else after flushing the streams with
+// _exit()); any other thread that reaches one stops for good.  A driver that runs the programs' routines many times in one
 // process (the fuzz targets) sets exit_hook to a routine that throws
 // instead; it must not return.
 [[noreturn]] void end_program(int status);
 extern void (*exit_hook)(int status);
+
+// Makes the calling thread the one that ends the process, as the fatal
+// paths do before their diagnostic: false when another thread already is
+// (it prints its own and ends the process; the caller is to print nothing
+// and stop).  Async-signal-safe, for the handlers that end the process.
+bool claim_end_of_process();
 
 // Prints one diagnostic; a nonzero status then ends the process with it
 // through end_program.  errnum 0 means no system error text.

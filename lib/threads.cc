@@ -1,12 +1,16 @@
 // Thread budget from the affinity mask or TESSARY_THREADS, the fork-join
-// runner and the crew.  The runner starts threads per job and joins them
-// before it returns: most jobs here take milliseconds or more, against
-// some tens of microseconds to start a thread.  A crew keeps its threads,
+// runner, the parallel loop over indexes, the background task and the
+// crew; every thread is started by start_thread.  The runner starts
+// threads per job and joins them before it returns: most jobs here take
+// milliseconds or more, against some tens of microseconds to start a
+// thread.  A crew keeps its threads,
 // waiting on a condition variable between jobs, for a series of jobs of
 // a fraction of a millisecond each; it joins them when it ends.
 #include "threads.h"
 #include "thread_stacks.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
@@ -14,6 +18,7 @@
 #include <mutex>
 #include <pthread.h>
 #include <sched.h>
+#include <utility>
 #include <vector>
 
 namespace
@@ -23,8 +28,9 @@ namespace
 // arenas are set before main.
 [[maybe_unused]] const bool threads_fitted = (fit_threads_to_address_space(), true);
 
-// A positive decimal setting, or -1 when unset or malformed.
-long long setting(const char *name)
+} // namespace
+
+long long numeric_setting(const char *name)
 {
   const char *text = getenv(name);
   if (!text || !*text)
@@ -35,6 +41,15 @@ long long setting(const char *name)
   if (*end || errno || value < 0)
     return -1;
   return value;
+}
+
+namespace
+{
+
+// Starts one thread running body(arg); false when it cannot start.
+bool start_thread(pthread_t *id, void *(*body)(void *), void *arg)
+{
+  return pthread_create(id, nullptr, body, arg) == 0;
 }
 
 int usable_cores()
@@ -73,7 +88,7 @@ void limit_thread_budget(int cap)
 
 int thread_budget(int cap)
 {
-  static const long long forced = setting("TESSARY_THREADS");
+  static const long long forced = numeric_setting("TESSARY_THREADS");
   static const int cores = usable_cores();
   long long n = forced > 0 ? forced : cores;
   if (n > cap)
@@ -85,8 +100,13 @@ int thread_budget(int cap)
 
 size_t thread_min_bytes(size_t default_min)
 {
-  static const long long forced = setting("TESSARY_THREAD_MIN_BYTES");
+  static const long long forced = numeric_setting("TESSARY_THREAD_MIN_BYTES");
   return forced >= 0 ? static_cast<size_t>(forced) : default_min;
+}
+
+bool threads_forced_on_small_inputs()
+{
+  return thread_min_bytes(1) == 0;
 }
 
 void run_on_threads(int count, const std::function<void(int)> &work)
@@ -100,7 +120,7 @@ void run_on_threads(int count, const std::function<void(int)> &work)
   std::vector<char> started(static_cast<size_t>(count), 0);
   for (int i = 1; i < count; i++) {
     jobs[i] = {&work, i};
-    started[i] = pthread_create(&ids[i], nullptr, run_job, &jobs[i]) == 0;
+    started[i] = start_thread(&ids[i], run_job, &jobs[i]);
   }
   work(0);
   // A part whose thread could not start runs here, after the others.
@@ -110,6 +130,57 @@ void run_on_threads(int count, const std::function<void(int)> &work)
   for (int i = 1; i < count; i++)
     if (started[i])
       pthread_join(ids[i], nullptr);
+}
+
+void for_each_index_while(size_t count, int threads, const std::function<bool(size_t)> &work)
+{
+  if (count == 0)
+    return;
+  std::atomic<size_t> next{0};
+  std::atomic<size_t> bound{count};
+  const int parts =
+      static_cast<int>(std::min<size_t>(static_cast<size_t>(std::max(threads, 1)), count));
+  run_on_threads(parts, [&](int) {
+    for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) <
+                   bound.load(std::memory_order_relaxed);)
+      if (!work(i))
+        for (size_t low = bound.load(); i + 1 < low && !bound.compare_exchange_weak(low, i + 1);) {
+        }
+  });
+}
+
+void for_each_index(size_t count, int threads, const std::function<void(size_t)> &work)
+{
+  for_each_index_while(count, threads, [&](size_t i) {
+    work(i);
+    return true;
+  });
+}
+
+background_task::background_task(std::function<void()> work, bool worth_a_thread)
+    : work_(std::move(work))
+{
+  started_ = worth_a_thread && start_thread(&id_, run, this);
+  if (!started_)
+    work_();
+}
+
+background_task::~background_task()
+{
+  wait();
+}
+
+void background_task::wait()
+{
+  if (started_)
+    pthread_join(id_, nullptr);
+  started_ = false;
+}
+
+void *background_task::run(void *self)
+{
+  static_cast<background_task *>(self)->work_();
+  return nullptr;
 }
 
 struct thread_crew::state {
@@ -144,7 +215,7 @@ thread_crew::thread_crew(int count) : s(new state)
   for (int i = 1; i < s->count; i++) {
     pthread_t id;
     auto *member = new crew_member{s, i};
-    if (pthread_create(&id, nullptr, crew_loop, member) != 0) {
+    if (!start_thread(&id, crew_loop, member)) {
       delete member;
       break;
     }

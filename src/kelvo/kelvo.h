@@ -176,6 +176,12 @@ struct input_file {
   size_t clean_below;
   size_t pinned_at;
   bool pinned;
+
+  // Of a side whose file was mapped for this pair: the file's status then,
+  // to tell a file rewritten in place while its pages were still read
+  // (end_if_mapped_inputs_changed).
+  bool was_mapped;
+  struct stat mapped_status;
 };
 
 inline const char *contents_bytes(const input_file &f)
@@ -240,8 +246,21 @@ struct parked_starts {
 bool park_line_starts(input_file sides[2], parked_starts *parked);
 void unpark_line_starts(input_file sides[2], parked_starts *parked);
 // Gives back the pages of both sides' mapped contents that were only read
-// (a later read maps them again from the page cache); see input/map.cc.
+// (a later read maps them again from the page cache); see input/input_mapping.cc.
 void drop_clean_pages(const input_file sides[2]);
+// Compares size bytes of two regular files from their starts, in place,
+// on up to threads threads, and counts the newlines of the first when
+// newlines is not null.  Returns 1 when they differ, 0 when they are the
+// same, -1 when they could not be mapped (then nothing is counted and the
+// caller reads them).  A file truncated meanwhile ends the process with
+// its read error (input/input_mapping.cc).
+int compare_mapped_files(int fd0, const char *name0, int fd1, const char *name1, size_t size,
+                         int threads, size_t *newlines);
+// Ends the process with "NAME: file changed while it was compared" and
+// status 2 when the file of a side mapped for this pair has another size,
+// modification or status-change time than when it was mapped: its pages
+// read since may hold bytes of a newer version than those compared.
+void end_if_mapped_inputs_changed(const input_file sides[2]);
 
 // ------------------------------------------------------ engine (engine/)
 

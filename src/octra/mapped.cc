@@ -9,7 +9,7 @@
 // and reports the exact difference, so every report is unchanged.  A file
 // that shrinks while mapped ends the run before the stretch that touched
 // its vanished pages, and the reading loop then meets the file's new end.
-#include "mapped_compare.h"
+#include "compare_in_place.h"
 #include "octra.h"
 #include "threads.h"
 
@@ -21,10 +21,6 @@ namespace
 // Less than this in common is left to the reading loop.
 constexpr int64_t least = int64_t{32} << 20;
 
-// Threads comparing stretches at once: a few read the page cache about
-// as fast as memory allows.
-constexpr int thread_cap = 8;
-
 } // namespace
 
 int64_t skip_equal_mapped_chunks(uint64_t remaining, int64_t *line_number)
@@ -34,9 +30,12 @@ int64_t skip_equal_mapped_chunks(uint64_t remaining, int64_t *line_number)
   int64_t pos0 = file_position(0), pos1 = file_position(1);
   if (pos0 < 0 || pos1 < 0)
     return 0;
+  // A skip can lie past a file's end: nothing is left there to compare.
   int64_t n = stat_buf[0].st_size - pos0;
   if (stat_buf[1].st_size - pos1 < n)
     n = stat_buf[1].st_size - pos1;
+  if (n < least)
+    return 0;
   if (remaining < static_cast<uint64_t>(n))
     n = static_cast<int64_t>(remaining);
   if (n < least)
@@ -45,12 +44,14 @@ int64_t skip_equal_mapped_chunks(uint64_t remaining, int64_t *line_number)
   const mapped_range ranges[2] = {{file_desc[0], pos0, file[0]}, {file_desc[1], pos1, file[1]}};
   // The line number of a first-difference report counts the newlines of
   // the stretches found equal.
-  const mapped_outcome outcome = compare_mapped_ranges(
-      ranges, n, thread_budget(thread_cap), comparison_type == first_mismatch,
-      on_vanished_file::stop);
+  const mapped_outcome outcome =
+      compare_mapped_ranges(ranges, n, thread_budget(thread_caps::octra_stretches),
+                            comparison_type == first_mismatch, on_vanished_file::stop);
   const int64_t equal = outcome.mapped ? outcome.equal : 0;
-  if (equal > 0 && (lseek(file_desc[0], pos0 + equal, SEEK_SET) < 0 ||
-                    lseek(file_desc[1], pos1 + equal, SEEK_SET) < 0)) {
+  int64_t to0, to1;
+  if (equal > 0 &&
+      (__builtin_add_overflow(pos0, equal, &to0) || __builtin_add_overflow(pos1, equal, &to1) ||
+       lseek(file_desc[0], to0, SEEK_SET) < 0 || lseek(file_desc[1], to1, SEEK_SET) < 0)) {
     // Both descriptors are where the reading loop expects them, or the
     // comparison starts over from the skip positions.
     lseek(file_desc[0], pos0, SEEK_SET);

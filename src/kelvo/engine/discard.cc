@@ -430,7 +430,8 @@ int parts_for(lin lines, bool eager)
 {
   if (eager || lines >= 2 * lines_per_part)
     return static_cast<int>(
-        std::max<lin>(1, std::min<lin>(thread_budget(12), eager ? lines : lines / lines_per_part)));
+        std::max<lin>(1, std::min<lin>(thread_budget(thread_caps::line_tables),
+                                       eager ? lines : lines / lines_per_part)));
   return 1;
 }
 
@@ -483,7 +484,7 @@ void discard_lines_in_parts(input_file sides[2], int parts, bool in_place)
 void discard_confusing_lines(input_file sides[2])
 {
   const lin lines = sides[0].compared_line_count + sides[1].compared_line_count;
-  const bool eager = thread_min_bytes(1) == 0;
+  const bool eager = threads_forced_on_small_inputs();
   discard_lines_in_parts(sides, parts_for(lines, eager), eager || lines >= in_place_min_lines);
 }
 
@@ -494,7 +495,7 @@ void restore_line_classes(input_file sides[2])
   } else {
     const size_t width = aside_width(sides[0].class_limit);
     const lin lines = sides[0].compared_line_count + sides[1].compared_line_count;
-    const int parts = parts_for(lines, thread_min_bytes(1) == 0);
+    const int parts = parts_for(lines, threads_forced_on_small_inputs());
     // kept_before[f][k]: side f's kept lines before its part k, found in
     // kept_to_real; early: the kept classes of part k that lie before the
     // part's first line, which an earlier part overwrites.
@@ -590,8 +591,8 @@ class_reader line_class_reader(input_file sides[2], int f, std::vector<lin> *che
   // their start only on very large sides.
   constexpr lin index_lines_per_part = lin{1} << 23;
   if (parts <= 0)
-    parts = static_cast<int>(
-        std::clamp<lin>(side.kept_count / index_lines_per_part, 1, thread_budget(12)));
+    parts = static_cast<int>(std::clamp<lin>(side.kept_count / index_lines_per_part, 1,
+                                             thread_budget(thread_caps::line_tables)));
   run_on_threads(parts, [&](int k) {
     const lin *const to_real = side.kept_to_real;
     lin b = part_start(blocks, parts, k);

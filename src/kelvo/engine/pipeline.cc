@@ -11,14 +11,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <pthread.h>
 #include <unistd.h>
 
 #include "block_read.h"
 #include "diag.h"
 #include "engine/engine.h"
 #include "i18n.h"
-#include "mapped.h"
 #include "output/color.h"
 #include "threads.h"
 #include "xalloc.h"
@@ -47,7 +45,6 @@ size_t block_size(const input_file &side)
 int compare_in_place(const input_file sides[2])
 {
   constexpr off_t least = off_t{1} << 20;
-  constexpr int threads = 6;
   for (int f = 0; f < 2; ++f) {
     struct stat now;
     if (sides[f].fd < 0 || !is_regular(sides[f]) || sides[f].status.st_size < least ||
@@ -57,8 +54,8 @@ int compare_in_place(const input_file sides[2])
       return -1;
   }
   return compare_mapped_files(sides[0].fd, sides[0].file_name, sides[1].fd, sides[1].file_name,
-                              static_cast<size_t>(sides[0].status.st_size), thread_budget(threads),
-                              nullptr);
+                              static_cast<size_t>(sides[0].status.st_size),
+                              thread_budget(thread_caps::identical_files), nullptr);
 }
 
 // 0 when both sides hold the same bytes, 1 otherwise.
@@ -169,51 +166,6 @@ void print_script_in_style(edit_run *script)
   abort(); // the options always choose a style before any comparison
 }
 
-// Frees a few blocks on a thread of its own while the caller goes on, so
-// that the kernel's taking back of their pages (milliseconds for the
-// tables of a few million lines) overlaps the caller's work; wait, or the
-// destructor, waits for it.  Small blocks, or a thread that cannot start,
-// are freed at once.
-class background_free
-{
-public:
-  background_free(void *first, void *second, void *third, bool worth_a_thread)
-      : blocks_{first, second, third}
-  {
-    started_ = worth_a_thread && pthread_create(&id_, nullptr, run, this) == 0;
-    if (!started_)
-      free_all();
-  }
-  background_free(const background_free &) = delete;
-  background_free &operator=(const background_free &) = delete;
-  ~background_free()
-  {
-    wait();
-  }
-  void wait()
-  {
-    if (started_)
-      pthread_join(id_, nullptr);
-    started_ = false;
-  }
-
-private:
-  static void *run(void *self)
-  {
-    static_cast<background_free *>(self)->free_all();
-    return nullptr;
-  }
-  void free_all()
-  {
-    for (void *block : blocks_)
-      free(block);
-  }
-
-  void *blocks_[3];
-  pthread_t id_{};
-  bool started_ = false;
-};
-
 // From this many lines in a pair its classes are freed on a thread.
 constexpr lin background_free_min_lines = lin{1} << 20;
 
@@ -231,8 +183,16 @@ int compare_lines(file_pair *pair)
   // The listings need the lines and the marks only: the classes and the
   // kept vectors are given back while the change list is built.
   const lin lines = sides[0].compared_line_count + sides[1].compared_line_count;
-  background_free spent(kept, sides[0].line_classes, sides[1].line_classes,
-                        lines >= background_free_min_lines || thread_min_bytes(1) == 0);
+  // Freed on a task of its own, so that the kernel's taking back of their
+  // pages (milliseconds for the tables of a few million lines) overlaps
+  // the work that follows.
+  background_task spent(
+      [kept, classes0 = sides[0].line_classes, classes1 = sides[1].line_classes] {
+        free(kept);
+        free(classes0);
+        free(classes1);
+      },
+      lines >= background_free_min_lines || threads_forced_on_small_inputs());
   for (int f = 0; f < 2; ++f)
     sides[f].line_classes = files[f].line_classes = nullptr;
   // Unparking takes the line tables' pages again: a parked pair's classes
@@ -247,12 +207,17 @@ int compare_lines(file_pair *pair)
   spent.wait();
   int changes = count_changes(script);
 
+  // A mapped file rewritten in place shows its new bytes in the pages read
+  // from now on: nothing is listed from a file that changed since it was
+  // classed, and a listing that read some of them ends in status 2.
+  end_if_mapped_inputs_changed(sides);
   if (brief) {
     changes = briefly_report(changes, sides);
   } else if (changes != 0 || !no_kelvo_means_no_output) {
     setup_output(label(sides, 0), label(sides, 1), pair->parent != nullptr);
     print_script_in_style(script);
     finish_output();
+    end_if_mapped_inputs_changed(sides);
   }
 
   release_change_marks(sides);

@@ -42,7 +42,8 @@ const char *past_newline(const char *p, const char *end)
 // large-input code).
 size_t prefix_stretch_words()
 {
-  static const size_t words = (thread_min_bytes(1) == 0 ? 4096 : size_t{8} << 20) / sizeof(word);
+  static const size_t words =
+      (threads_forced_on_small_inputs() ? 4096 : size_t{8} << 20) / sizeof(word);
   return words;
 }
 

@@ -56,7 +56,7 @@ const input_file *earlier_side;
 // code.
 ptrdiff_t drop_stride()
 {
-  static const ptrdiff_t stride = thread_min_bytes(1) == 0 ? 4096 : ptrdiff_t{8} << 20;
+  static const ptrdiff_t stride = threads_forced_on_small_inputs() ? 4096 : ptrdiff_t{8} << 20;
   return stride;
 }
 

@@ -15,7 +15,6 @@
 // is worth); TESSARY_THREAD_MIN_BYTES=0, the setting that sends small
 // inputs through the large-input code, parks every table.
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <sys/mman.h>
@@ -46,7 +45,7 @@ bool park_line_starts(input_file sides[2], parked_starts *parked)
 {
   *parked = {};
   const lin total = sides[0].compared_line_count + sides[1].compared_line_count;
-  if (total < (thread_min_bytes(1) == 0 ? 1 : park_min_lines))
+  if (total < (threads_forced_on_small_inputs() ? 1 : park_min_lines))
     return false;
   const size_t per_page = page_entries();
   bool any = false;
@@ -87,31 +86,26 @@ void unpark_line_starts(input_file sides[2], parked_starts *parked)
   const size_t count = tasks[0] + tasks[1];
   if (count == 0)
     return;
-  std::atomic<size_t> next{0};
-  constexpr int thread_cap = 12;
-  const int threads = static_cast<int>(std::min<size_t>(count, thread_budget(thread_cap)));
-  run_on_threads(threads, [&](int) {
-    for (size_t t; (t = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
-      const int f = t < tasks[0] ? 0 : 1;
-      const size_t task = f ? t - tasks[0] : t;
-      const size_t begin = task * pages_per_task;
-      const size_t end = std::min(parked->pages[f], begin + pages_per_task);
-      const char **slots = parked->first[f] + begin * per_page;
-      const char *const text = parked->kept[f][begin];
-      // The start after the task's last slot.  The text ends in a newline
-      // on a page of its own copy, so each scan stops; a file rewritten
-      // under its mapping can only make lines wrong, never make the
-      // starts run backwards.
-      const char *const limit =
-          end < parked->pages[f] ? parked->kept[f][end] : parked->first[f][end * per_page];
-      const char *p = text;
-      for (size_t i = 0, n = (end - begin) * per_page; i < n; i++) {
-        slots[i] = p;
-        if (p < limit)
-          p = std::min(static_cast<const char *>(rawmemchr(p, '\n')) + 1, limit);
-      }
-      drop_clean_pages(sides[f], text, p);
+  for_each_index(count, thread_budget(thread_caps::line_tables), [&](size_t t) {
+    const int f = t < tasks[0] ? 0 : 1;
+    const size_t task = f ? t - tasks[0] : t;
+    const size_t begin = task * pages_per_task;
+    const size_t end = std::min(parked->pages[f], begin + pages_per_task);
+    const char **slots = parked->first[f] + begin * per_page;
+    const char *const text = parked->kept[f][begin];
+    // The start after the task's last slot.  The text ends in a newline
+    // on a page of its own copy, so each scan stops; a file rewritten
+    // under its mapping can only make lines wrong, never make the
+    // starts run backwards.
+    const char *const limit =
+        end < parked->pages[f] ? parked->kept[f][end] : parked->first[f][end * per_page];
+    const char *p = text;
+    for (size_t i = 0, n = (end - begin) * per_page; i < n; i++) {
+      slots[i] = p;
+      if (p < limit)
+        p = std::min(static_cast<const char *>(rawmemchr(p, '\n')) + 1, limit);
     }
+    drop_clean_pages(sides[f], text, p);
   });
   for (int f = 0; f < 2; f++)
     free(parked->kept[f]);

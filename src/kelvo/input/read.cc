@@ -16,13 +16,13 @@
 // block by block, as cat would read them, and only side 0's last lines
 // are then kept (read_tail_if_identical).
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
 #include "block_read.h"
 #include "input.h"
-#include "mapped.h"
 #include "threads.h"
 #include "xalloc.h"
 
@@ -34,10 +34,6 @@ constexpr size_t buffer_limit = (size_t{1} << 63) - 17;
 
 // Block size of the comparison reads.
 constexpr size_t stream_chunk = size_t{1} << 17;
-
-// Threads of the in-place comparison of identical files: past a few the
-// page cache is read as fast as memory allows.
-constexpr int mapped_threads = 6;
 
 // Files below this size are read whole at once, identical or not.
 constexpr off_t tail_min = off_t{1} << 20;
@@ -196,6 +192,8 @@ bool read_at(int fd, char *buffer, size_t size, off_t offset)
 {
   while (size > 0) {
     ssize_t n = pread(fd, buffer, size, offset);
+    if (n < 0 && errno == EINTR)
+      continue;
     if (n <= 0)
       return false;
     buffer += n;
@@ -232,7 +230,7 @@ bool read_tail_if_identical(input_file *side0, input_file *side1, lin lines_need
   if (fstat(side0->fd, &now0) == 0 && fstat(side1->fd, &now1) == 0 && now0.st_size == st0.st_size &&
       now1.st_size == st1.st_size)
     mapped = compare_mapped_files(side0->fd, side0->file_name, side1->fd, side1->file_name, size,
-                                  thread_budget(mapped_threads), &newlines);
+                                  thread_budget(thread_caps::identical_files), &newlines);
   if (mapped == 1)
     return false;
   char *blocks = static_cast<char *>(xpage_alloc(2 * stream_chunk));

@@ -59,7 +59,7 @@ static int common_rows_threads(size_t bytes)
   if (address_space_limited())
     return 1;
   size_t least = std::max<size_t>(thread_min_bytes(common_rows_thread_bytes), 1);
-  return thread_budget(int(std::min<size_t>(bytes / least + 1, 8)));
+  return thread_budget(int(std::min<size_t>(bytes / least + 1, thread_caps::side_rows)));
 }
 
 // Writes rows rendered ahead as print_common_rows would have written them.

@@ -74,5 +74,15 @@ CASES = [
          files={"a": b"abc", "b": b"abcdef"}),
     Case("skip-beyond-seek-limit", ["octra", "-i", "9223372036854775807", "a", "b"],
          files={"a": b"abc", "b": b"abcdef"}),
+    # A skip past one file's end with the largest limit: nothing is left
+    # to compare in place, and no offset or length computation overflows.
+    Case("largest-limit-skip-past-end", ["octra", "-n", "9223372036854775807", "a", "b", "10"],
+         files={"a": b"abc", "b": b"abcdef"}, stderr=b"octra: EOF on a\n", status=1),
+    Case("largest-limit-skip-past-end-list", ["octra", "-l", "-n", "9223372036854775807", "a", "b",
+                                              "0", "10"],
+         files={"a": b"abcdef", "b": b"abc"}, stderr=b"octra: EOF on b\n", status=1),
+    Case("largest-limit-skip-past-end-silent", ["octra", "-s", "-n", "9223372036854775807", "a",
+                                                "b", "10", "10"],
+         files={"a": b"abc", "b": b"abcdef"}),
     Check("pipe-skip", check_pipe_skip),
 ]

@@ -1,16 +1,22 @@
 // The program-name rule, the diagnostic line, and memory exhaustion
 // inside the standard library's allocation (containers, strings), which
-// ends the program like every other allocation failure.
+// ends the program like every other allocation failure; a fatal path
+// reached on many threads at once prints one diagnostic and ends the
+// process once, and on the only thread it still runs the exit handlers.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "diag.h"
+#include "xalloc.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TESSARY_ASAN 1
@@ -81,6 +87,43 @@ TEST(StartProgram, FailedOperatorNewIsMemoryExhausted)
 #else
   EXPECT_EXIT(start_and_exhaust(), testing::ExitedWithCode(2), "^prog: memory exhausted\n$");
 #endif
+}
+
+[[maybe_unused]] void exhaust_on_threads(int count)
+{
+  set_program_name("prog");
+  exit_failure = 2;
+  std::atomic<int> waiting{count};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < count; ++i)
+    threads.emplace_back([&] {
+      waiting.fetch_sub(1);
+      while (waiting.load() > 0) {
+      }
+      xalloc_die();
+    });
+  for (std::thread &t : threads)
+    t.join();
+}
+
+TEST(FatalPaths, ManyThreadsAtOnceEndTheProcessOnce)
+{
+  for (int round = 0; round < 5; ++round)
+    EXPECT_EXIT(exhaust_on_threads(8), testing::ExitedWithCode(2), "^prog: memory exhausted\n$");
+}
+
+[[maybe_unused]] void exhaust_alone()
+{
+  set_program_name("prog");
+  exit_failure = 2;
+  atexit([] { fputs("exit handler ran\n", stderr); });
+  xalloc_die();
+}
+
+TEST(FatalPaths, OnlyThreadRunsTheExitHandlers)
+{
+  EXPECT_EXIT(exhaust_alone(), testing::ExitedWithCode(2),
+              "^prog: memory exhausted\nexit handler ran\n$");
 }
 
 } // namespace

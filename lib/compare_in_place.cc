@@ -1,24 +1,23 @@
 // The in-place comparison of two file ranges, stretch by stretch.
 //
-// Stretches of 8 MiB are handed out in order through one counter, so
-// every stretch before one that is taken has been taken too; a stretch
-// found unequal lowers the bound past which no thread takes more.  The
+// Stretches of 8 MiB are handed out in order (for_each_index_while), so
+// every stretch before one that is taken has been taken too; after a
+// stretch found unequal no thread takes more.  The
 // leading run of equal stretches, and so everything reported, is then the
 // same for any thread count and any order of finishing.  A recoverable
 // range's vanished pages bring the touching thread back to its stretch,
 // which counts as unequal without differing.
-#include "mapped_compare.h"
+#include "compare_in_place.h"
 
 #include <algorithm>
-#include <atomic>
 #include <csetjmp>
 #include <cstring>
 #include <memory>
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "mapped.h"
 #include "newlines.h"
+#include "sigbus_watch.h"
 #include "threads.h"
 #include "xalloc.h"
 
@@ -40,8 +39,16 @@ struct range_view {
 bool map_range(const mapped_range &range, int64_t length, bool recoverable, range_view *view)
 {
   const int64_t page = sysconf(_SC_PAGESIZE);
+  if (range.offset < 0 || page <= 0)
+    return false;
   const int64_t lead = range.offset % page;
-  view->span = static_cast<size_t>(length + lead);
+  // The range must fit in the file's offsets and in the address space.
+  int64_t span, end;
+  if (__builtin_add_overflow(length, lead, &span) ||
+      __builtin_add_overflow(range.offset, length, &end) ||
+      static_cast<uint64_t>(span) > SIZE_MAX / 2)
+    return false;
+  view->span = static_cast<size_t>(span);
   view->base = mmap(nullptr, view->span, PROT_READ, MAP_SHARED, range.fd, range.offset - lead);
   if (view->base == MAP_FAILED)
     return false;
@@ -109,25 +116,17 @@ mapped_outcome compare_mapped_ranges(const mapped_range ranges[2], int64_t lengt
   if (mapped) {
     const char *a = views[0].start;
     const char *b = one_range ? a : views[1].start;
-    const size_t count = static_cast<size_t>((length + stretch - 1) / stretch);
+    const size_t count = static_cast<size_t>(length / stretch + (length % stretch != 0));
     std::unique_ptr<stretch_state[], decltype(&free)> states(
         static_cast<stretch_state *>(xcalloc(count, sizeof(stretch_state))), &free);
     std::unique_ptr<size_t[], decltype(&free)> lines(
         static_cast<size_t *>(xcalloc(count, sizeof(size_t))), &free);
-    std::atomic<size_t> next{0};
-    std::atomic<size_t> bound{count};
-    const int parts =
-        static_cast<int>(std::min<size_t>(static_cast<size_t>(std::max(threads, 1)), count));
-    run_on_threads(parts, [&](int) {
-      for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) <
-                     bound.load(std::memory_order_relaxed);) {
-        const int64_t at = static_cast<int64_t>(i) * stretch;
-        const size_t n = static_cast<size_t>(std::min(stretch, length - at));
-        states[i] = compare_stretch(a + at, b + at, n, count_newlines, &lines[i], recoverable);
-        if (states[i] != stretch_state::same)
-          for (size_t low = bound.load(); i < low && !bound.compare_exchange_weak(low, i);) {
-          }
-      }
+    // Stretches after one that is not equal are not needed.
+    for_each_index_while(count, threads, [&](size_t i) {
+      const int64_t at = static_cast<int64_t>(i) * stretch;
+      const size_t n = static_cast<size_t>(std::min(stretch, length - at));
+      states[i] = compare_stretch(a + at, b + at, n, count_newlines, &lines[i], recoverable);
+      return states[i] == stretch_state::same;
     });
     size_t k = 0;
     for (; k < count && states[k] == stretch_state::same; ++k)

@@ -1,4 +1,4 @@
-// Mapping large regular files instead of reading them.
+// kelvo's input mapping: large regular files mapped instead of read.
 //
 // A regular file of at least map_min_bytes is mapped private and writable
 // into a reserved range one page or more longer than the file: the bytes
@@ -12,12 +12,23 @@
 // scans stop at cannot vanish under them if the file changes.
 //
 // A file that grew since its status was taken, or whose size changed,
-// is read as before, and so are pipes, devices and small files.  A file
+// is read as before, and so are pipes, devices and small files.  The
+// pages of a private mapping that were only read show the file's bytes
+// as they are now: a file rewritten in place while its lines are still
+// read (given back pages read again, or pages never copied) could give a
+// listing built from two versions.  So the file's status at mapping time
+// is kept, and a changed size, modification or status-change time, seen
+// before the listing and after it, ends the run with status 2
+// (end_if_mapped_inputs_changed; two fstat calls a side).  A file
 // truncated while mapped raises SIGBUS when a vanished page is touched
 // (on any thread, at any stage up to the output); the handler writes the
 // file's read-error diagnostic, prepared when the file was mapped, and
 // ends the process with status 2.  Cost: two mmap calls and one munmap per
 // file, and the page faults of the data actually touched.
+//
+// Two whole regular files of one size are compared in place through the
+// shared mapped comparison (compare_mapped_files), failing the run on a
+// file truncated meanwhile, for kelvo's identical-file shortcuts.
 //
 // Pages the process only read are given back (MADV_DONTNEED) once a stage
 // is done with them in bulk, so that the resident size does not grow with
@@ -32,8 +43,11 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "diag.h"
+#include "i18n.h"
 #include "input.h"
-#include "mapped.h"
+#include "compare_in_place.h"
+#include "sigbus_watch.h"
 #include "threads.h"
 
 namespace
@@ -56,14 +70,8 @@ size_t page_size()
 size_t map_min_bytes()
 {
   static const size_t least = [] {
-    const char *text = getenv("TESSARY_MAP_MIN_BYTES");
-    char *end;
-    if (text && *text) {
-      unsigned long long v = strtoull(text, &end, 10);
-      if (!*end)
-        return static_cast<size_t>(v);
-    }
-    return map_min_default;
+    const long long forced = numeric_setting("TESSARY_MAP_MIN_BYTES");
+    return forced >= 0 ? static_cast<size_t>(forced) : map_min_default;
   }();
   return least;
 }
@@ -108,13 +116,15 @@ bool map_file(input_file *file)
     return false;
   }
   madvise(range, size, MADV_WILLNEED);
+  file->was_mapped = true;
+  file->mapped_status = now;
 
   char *data = static_cast<char *>(range);
   volatile char *last = data + size - 1;
   *last = *last; // a private copy of the last page
   free(file->contents);
   file->clean_below =
-      size >= give_back_min || thread_min_bytes(1) == 0 ? (size - 1) / page * page : 0;
+      size >= give_back_min || threads_forced_on_small_inputs() ? (size - 1) / page * page : 0;
   file->pinned = false;
   file->contents = static_cast<word *>(range);
   file->contents_allocated = span;
@@ -174,4 +184,48 @@ void drop_clean_pages(const input_file sides[2])
   for (int f = 0; f < 2; ++f)
     drop_clean_pages(sides[f], contents_bytes(sides[f]),
                      contents_bytes(sides[f]) + sides[f].contents_used);
+}
+
+namespace
+{
+
+bool same_time(const struct timespec &a, const struct timespec &b)
+{
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+} // namespace
+
+void end_if_mapped_inputs_changed(const input_file sides[2])
+{
+  for (int f = 0; f < 2; ++f) {
+    const input_file &side = sides[f];
+    struct stat now;
+    if (!side.was_mapped || side.fd < 0 || (f == 1 && side.fd == sides[0].fd) ||
+        fstat(side.fd, &now) != 0)
+      continue;
+    const struct stat &then = side.mapped_status;
+    if (now.st_size != then.st_size || !same_time(now.st_mtim, then.st_mtim) ||
+        !same_time(now.st_ctim, then.st_ctim)) {
+      print_message_queue();
+      error(2, 0, "%s: %s", side.file_name, _("file changed while it was compared"));
+    }
+  }
+}
+
+int compare_mapped_files(int fd0, const char *name0, int fd1, const char *name1, size_t size,
+                         int threads, size_t *newlines)
+{
+  if (size == 0)
+    return -1;
+  const mapped_range ranges[2] = {{fd0, 0, name0}, {fd1, 0, name1}};
+  const mapped_outcome outcome = compare_mapped_ranges(
+      ranges, static_cast<int64_t>(size), threads, newlines != nullptr, on_vanished_file::fail);
+  if (!outcome.mapped)
+    return -1;
+  if (outcome.differ)
+    return 1;
+  if (newlines)
+    *newlines = outcome.newlines;
+  return 0;
 }

@@ -1,8 +1,7 @@
-// The watch slots of mapped input files and their SIGBUS handler, and
-// kelvo's whole-file form of the mapped comparison.
-#include "mapped.h"
+// The SIGBUS watch service: the watch slots of mapped input files and
+// their SIGBUS handler.
+#include "sigbus_watch.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -10,14 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
+#include <stdio_ext.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include "diag.h"
-#include "mapped_compare.h"
-#include "newlines.h"
-#include "threads.h"
 #include "xalloc.h"
 
 namespace
@@ -36,20 +34,29 @@ std::mutex slots_lock;
 
 void on_bus_error(int sig, siginfo_t *info, void *)
 {
-  const uintptr_t at = reinterpret_cast<uintptr_t>(info->si_addr);
+  // Only a fault the kernel raised for an access has an address; a SIGBUS
+  // sent by a process (kill, sigqueue, raise) keeps its default effect.
+  const uintptr_t at = info->si_code > 0 ? reinterpret_cast<uintptr_t>(info->si_addr) : 0;
   for (watch_slot &w : slots) {
     const uintptr_t start = w.start.load(std::memory_order_acquire);
-    if (start && start <= at && at < w.end.load(std::memory_order_acquire)) {
+    if (at && start && start <= at && at < w.end.load(std::memory_order_acquire)) {
       if (bus_error_return && w.recoverable.load(std::memory_order_acquire))
         siglongjmp(*bus_error_return, 1);
+      // Threads touching the vanished pages at once: one diagnostic, from
+      // the first; the others wait for the end.
+      if (!claim_end_of_process())
+        for (;;)
+          pause();
       ssize_t ignored = write(STDERR_FILENO, w.diagnostic.load(std::memory_order_acquire),
                               w.diagnostic_length.load(std::memory_order_acquire));
       (void)ignored;
       _exit(2);
     }
   }
-  // Not a watched mapping: the default action once the handler returns.
+  // Not explained by a watch: the default action (the process ends by the
+  // signal), delivered as soon as the handler returns.
   signal(sig, SIG_DFL);
+  raise(sig);
 }
 
 void install_handler()
@@ -59,7 +66,8 @@ void install_handler()
     struct sigaction act;
     memset(&act, 0, sizeof act);
     act.sa_sigaction = on_bus_error;
-    act.sa_flags = SA_SIGINFO;
+    // Restarted calls: a handled signal must not turn into a read error.
+    act.sa_flags = SA_SIGINFO | SA_RESTART;
     sigemptyset(&act.sa_mask);
     sigaction(SIGBUS, &act, nullptr);
   });
@@ -72,6 +80,11 @@ thread_local sigjmp_buf *bus_error_return = nullptr;
 bool watch_mapping(const void *start, size_t length, const char *file_name, bool recoverable)
 {
   install_handler();
+  // The handler ends the process without the streams' clean-up, so what
+  // is already printed goes out now rather than being lost with the
+  // buffer.  (A closed standard output has nothing to give.)
+  if (!recoverable && __fpending(stdout) > 0 && fcntl(STDOUT_FILENO, F_GETFL) >= 0)
+    fflush(stdout);
   const char *reason = strerror(EIO);
   const size_t size = strlen(program_name) + strlen(file_name) + strlen(reason) + 6;
   char *text = static_cast<char *>(xmalloc(size + 1));
@@ -116,21 +129,4 @@ bool is_watched_mapping(const void *start)
     if (from && w.start.load(std::memory_order_relaxed) == from)
       return true;
   return false;
-}
-
-int compare_mapped_files(int fd0, const char *name0, int fd1, const char *name1, size_t size,
-                         int threads, size_t *newlines)
-{
-  if (size == 0)
-    return -1;
-  const mapped_range ranges[2] = {{fd0, 0, name0}, {fd1, 0, name1}};
-  const mapped_outcome outcome = compare_mapped_ranges(
-      ranges, static_cast<int64_t>(size), threads, newlines != nullptr, on_vanished_file::fail);
-  if (!outcome.mapped)
-    return -1;
-  if (outcome.differ)
-    return 1;
-  if (newlines)
-    *newlines = outcome.newlines;
-  return 0;
 }

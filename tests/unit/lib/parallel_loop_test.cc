@@ -1,0 +1,69 @@
+// The parallel loop over indexes and the background task: every index
+// runs once; after an index whose work says stop, no later one is taken
+// while every earlier one is still done, whatever the thread count; a
+// background task has run by the time wait returns, on a thread of its
+// own only when asked to.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <pthread.h>
+#include <vector>
+
+#include "threads.h"
+
+TEST(ForEachIndex, EveryIndexRunsOnce)
+{
+  for (int threads : {1, 2, 7}) {
+    for (size_t count : {size_t{0}, size_t{1}, size_t{3}, size_t{1000}}) {
+      std::vector<std::atomic<int>> runs(count);
+      for_each_index(count, threads, [&](size_t i) { runs[i].fetch_add(1); });
+      for (size_t i = 0; i < count; i++)
+        ASSERT_EQ(runs[i].load(), 1) << "threads " << threads << " count " << count << " i " << i;
+    }
+  }
+}
+
+TEST(ForEachIndexWhile, NothingAfterTheFirstStopAndEverythingBefore)
+{
+  constexpr size_t count = 2000;
+  for (int threads : {1, 3, 8}) {
+    for (size_t stop : {size_t{0}, size_t{17}, count - 1}) {
+      std::vector<std::atomic<int>> runs(count);
+      for_each_index_while(count, threads, [&](size_t i) {
+        runs[i].fetch_add(1);
+        return i != stop;
+      });
+      for (size_t i = 0; i <= stop; i++)
+        ASSERT_EQ(runs[i].load(), 1) << "threads " << threads << " stop " << stop << " i " << i;
+      // Other threads may take later indexes while the stopping one runs;
+      // none is taken once it has returned, so one thread takes none.
+      size_t after = 0;
+      for (size_t i = stop + 1; i < count; i++)
+        after += static_cast<size_t>(runs[i].load());
+      if (threads == 1) {
+        EXPECT_EQ(after, 0u) << "stop " << stop;
+      }
+    }
+  }
+}
+
+TEST(BackgroundTask, RunsOnceOnItsOwnThreadWhenWorthIt)
+{
+  for (bool worth : {false, true}) {
+    std::atomic<int> runs{0};
+    pthread_t ran_on{};
+    {
+      background_task task(
+          [&] {
+            ran_on = pthread_self();
+            runs.fetch_add(1);
+          },
+          worth);
+      task.wait();
+      ASSERT_EQ(runs.load(), 1);
+      EXPECT_EQ(pthread_equal(ran_on, pthread_self()) != 0, !worth);
+      task.wait(); // a second wait returns at once
+    }
+    EXPECT_EQ(runs.load(), 1);
+  }
+}
