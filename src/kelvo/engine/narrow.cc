@@ -83,7 +83,7 @@ unsigned char *build_narrow_codes(const lin *old_v, lin old_count, const lin *ne
   memset(old_codes + old_count, 0, narrow_pad);
   memset(new_codes + new_count, 0, narrow_pad);
   if (parts <= 0)
-    parts = old_count + new_count >= threaded_min_lines || thread_min_bytes(1) == 0
+    parts = old_count + new_count >= threaded_min_lines || threads_forced_on_small_inputs()
                 ? thread_budget(max_parts)
                 : 1;
   const struct {

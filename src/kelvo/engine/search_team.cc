@@ -20,15 +20,12 @@
 namespace
 {
 
-// Past eight threads a round's chunks become too short for the wait at
-// its end, and a helper the system deschedules holds up more of them.
-constexpr int search_thread_cap = 8;
 
 // The threads of one search, the caller's included, and whether the
 // least work worth threads is the smallest (the test setting).
 struct search_settings {
-  std::atomic<int> total{thread_budget(search_thread_cap)};
-  std::atomic<bool> eager{thread_min_bytes(1) == 0};
+  std::atomic<int> total{thread_budget(thread_caps::search)};
+  std::atomic<bool> eager{threads_forced_on_small_inputs()};
   std::atomic<int> spare{total.load() - 1};
 };
 

@@ -142,7 +142,7 @@ bool above_standard(int *fd)
 void start_workers()
 {
   pool.started = true;
-  int count = thread_budget(64);
+  int count = thread_budget(thread_caps::walk_workers);
   if (count < 2)
     return;
   // Nothing buffered is to be written twice or lost by a worker.
@@ -471,7 +471,7 @@ bool walk_pool_enter(file_pair *pair, const walk_entry *entries, size_t count)
   if (!pool.started) {
     for (size_t k = 0; k < count; k++)
       pool.seen += dispatchable(entries[k]);
-    if (pool.seen < (thread_min_bytes(1) == 0 ? 1 : start_entries))
+    if (pool.seen < (threads_forced_on_small_inputs() ? 1 : start_entries))
       return false;
     start_workers();
   }

@@ -236,14 +236,8 @@ bool walk_worker_hands_back(const file_pair *parent)
 
 off_t walk_worker_bytes()
 {
-  static const off_t bytes = [] {
-    const char *text = getenv("TESSARY_WALK_LARGE_BYTES");
-    char *end;
-    errno = 0;
-    long long v = text && *text ? strtoll(text, &end, 10) : -1;
-    return v >= 0 && !*end && errno == 0 ? static_cast<off_t>(v) : off_t{16} << 20;
-  }();
-  return bytes;
+  static const long long forced = numeric_setting("TESSARY_WALK_LARGE_BYTES");
+  return forced >= 0 ? static_cast<off_t>(forced) : off_t{16} << 20;
 }
 
 bool walk_worker_takes_directories(const file_pair *pair)
