@@ -20,7 +20,6 @@
 namespace
 {
 
-
 // The threads of one search, the caller's included, and whether the
 // least work worth threads is the smallest (the test setting).
 struct search_settings {
