@@ -1,6 +1,7 @@
 // Filling buffers from descriptors.  One read may not ask for more than
 // the platform accepts: on EINVAL for a request above 2^31 - 1 bytes the
-// per-call limit drops to that and the read is retried.
+// per-call limit drops to that and the read is retried.  A read
+// interrupted by a signal before it transferred anything is made again.
 #include "block_read.h"
 
 #include <cerrno>
@@ -18,6 +19,8 @@ size_t block_read(int fd, char *buffer, size_t size)
       done += static_cast<size_t>(n);
     } else if (n == 0) {
       break;
+    } else if (errno == EINTR) {
+      continue;
     } else if (errno == EINVAL && want > INT_MAX) {
       limit = INT_MAX;
     } else {
