@@ -6,7 +6,7 @@ discarded or cannot be written; the printable form of every byte."""
 import os
 import subprocess
 
-from harness import ANY, Case, Check
+from harness import ANY, Case, Check, Skipped
 
 HELLO = {"a": b"hello\nworld\n", "b": b"hello\nwurld\n"}
 PREFIX = {"short": b"hello\n", "long": b"hello\nworld\n"}
@@ -71,8 +71,7 @@ def check_translated_catalog(ctx):
     lang = "xx_OCTRA"
     target = os.path.join(localedir, lang, "LC_MESSAGES")
     if not os.path.isabs(localedir):
-        print("skipped: no locale directory for test catalogs")
-        return
+        raise Skipped("no locale directory for test catalogs")
     os.makedirs(target, exist_ok=True)
     po = ctx.path("octra.po")
     with open(po, "w") as f:
