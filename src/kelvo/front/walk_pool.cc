@@ -28,6 +28,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <dirent.h>
@@ -201,6 +202,12 @@ bool write_fully(int fd, const char *buffer, size_t size)
   std::string in, answers;
   size_t unsent = 0;
   char buffer[1 << 16];
+  // For tests, TESSARY_TEST_WORKER_EXIT=K:N ends worker K (from 0, its
+  // place in the pool) without an answer when it is given its Nth entry.
+  unsigned test_worker = 0, test_entry = 0, entries = 0;
+  if (const char *t = getenv("TESSARY_TEST_WORKER_EXIT"))
+    if (sscanf(t, "%u:%u", &test_worker, &test_entry) != 2 || test_worker != pool.workers.size())
+      test_entry = 0;
   for (;;) {
     size_t pos = 0;
     while (in.size() - pos >= 4 && in.size() - pos - 4 >= get32(&in[pos])) {
@@ -232,6 +239,8 @@ bool write_fully(int fd, const char *buffer, size_t size)
       file_pair &parent = chain[0];
       parent.sides[0].file_name = texts[0];
       parent.sides[1].file_name = texts[1];
+      if (++entries == test_entry)
+        _exit(0);
       captured.clear();
       last_segment = SIZE_MAX;
       int status = compare_files(&parent, texts[2], texts[3]);
