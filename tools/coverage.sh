@@ -6,10 +6,14 @@
 # children of kelvo3 and merjo write their counts too, before _exit and
 # exec.  A tool for developers: it has no threshold and gates nothing;
 # CI does not run it.  A failing test is named but does not stop the
-# report (the fault sweeps, for one, can see the profiler's own messages).
+# report.  The fault-injection tests are left out unless FAULTS=1: they
+# fail the reads and writes of the profiler too, which then starts a
+# counts file afresh and loses what the suite had counted in it.
 #   BUILD_DIR     the tree (default build-coverage)
 #   JOBS          tests at a time (default 4)
-#   CTEST_FLAGS   extra ctest flags, e.g. -E '^faults\.' or -R PATTERN
+#   FAULTS        1: run the fault-injection tests too
+#   EXCLUDE       a regular expression of further tests to leave out
+#   CTEST_FLAGS   extra ctest flags, e.g. -R PATTERN
 # Reports, in BUILD_DIR/coverage/:
 #   summary.txt   one row per file: lines and branches covered, in counts
 #                 and per cent, and a total row (also printed)
@@ -32,10 +36,17 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$build" -j "$jobs"
 # Counts of an earlier run would add to this one.
 find "$build" -name '*.gcda' -delete
+# The rows that run the programs as an unprivileged user write counts
+# too: every folder of the tree and every counts file is writable by all.
+find "$build" -type d -exec chmod a+rwx {} +
+exclude=${EXCLUDE:-}
+[ "${FAULTS:-0}" = 1 ] || exclude=${exclude:+$exclude|}'^faults\.'
+skip=()
+[ -z "$exclude" ] || skip=(-E "$exclude")
 status=0
 # shellcheck disable=SC2086
-ctest --test-dir "$build" -j "$jobs" --timeout 900 ${CTEST_FLAGS:-} >"$build/coverage-tests.log" 2>&1 ||
-  status=$?
+(umask 000 && ctest --test-dir "$build" -j "$jobs" --timeout 900 "${skip[@]}" ${CTEST_FLAGS:-}) \
+  >"$build/coverage-tests.log" 2>&1 || status=$?
 grep -E '^[0-9]+% tests passed' "$build/coverage-tests.log" || true
 if [ "$status" -ne 0 ]; then
   echo "some tests failed in the coverage tree (see $build/coverage-tests.log):" >&2
@@ -50,7 +61,7 @@ mkdir -p "$out/html"
 # those it proves unreachable, are not counted.
 filters=(--root . --object-directory "$build" --filter 'src/' --filter 'lib/'
   --exclude-throw-branches --exclude-unreachable-branches)
-gcovr "${filters[@]}" --json "$out/coverage.json" >/dev/null
+gcovr "${filters[@]}" --gcov-ignore-parse-errors --json "$out/coverage.json" >/dev/null
 for what in lines branches; do
   extra=()
   [ "$what" = branches ] && extra=(--branches)
