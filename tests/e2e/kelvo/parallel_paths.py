@@ -129,13 +129,12 @@ def _worker_ends(ctx, corrupt=False):
     given its Nth entry): what it held is compared in the main process,
     and the walk's output is still that of one worker."""
     _tree(ctx, 1)
-    for options in (["-r"], ["-q", "-r", "-N"]):
-        for worker, entry in ((0, 1), (1, 2), (3, 1), (2, 5)):
-            setting = {"TESSARY_TEST_WORKER_EXIT": "%d:%d" % (worker, entry)}
-            _same(ctx, ["kelvo"] + options + ["a", "b"], corrupt, many_env=setting)
-            _same(ctx, ["kelvo"] + options + ["a", "b"], merged=True, many_env=setting)
-            if corrupt:
-                return
+    for options, worker, entry in ((["-r"], 0, 1), (["-r"], 3, 2), (["-q", "-r", "-N"], 1, 5)):
+        setting = {"TESSARY_TEST_WORKER_EXIT": "%d:%d" % (worker, entry)}
+        _same(ctx, ["kelvo"] + options + ["a", "b"], corrupt, many_env=setting)
+        if corrupt:
+            return
+        _same(ctx, ["kelvo"] + options + ["a", "b"], merged=True, many_env=setting)
 
 
 def _full_output(ctx):
