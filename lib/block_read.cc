@@ -1,7 +1,7 @@
 // Filling buffers from descriptors.  One read may not ask for more than
 // the platform accepts: on EINVAL for a request above 2^31 - 1 bytes the
-// per-call limit drops to that and the read is retried.  A read that a
-// signal interrupted is retried too.
+// per-call limit drops to that and the read is retried.  A read
+// interrupted by a signal before it transferred anything is made again.
 #include "block_read.h"
 
 #include <cerrno>

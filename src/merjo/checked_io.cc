@@ -4,6 +4,7 @@
 // and the temporary file removed before status 2.  A diagnostic that
 // carries a system error first acts on any signal already caught, so a
 // broken pipe ends merjo by SIGPIPE rather than with a second message.
+// A stream read interrupted by a signal is made again.
 #include "merjo.h"
 
 #include <cerrno>
@@ -61,10 +62,20 @@ void ck_fclose(FILE *stream)
 
 size_t ck_fread(char *buffer, size_t size, FILE *stream)
 {
-  size_t n = fread(buffer, 1, size, stream);
-  if (n == 0 && ferror(stream))
-    perror_fatal(_("read failed"));
-  return n;
+  for (;;) {
+    size_t n = fread(buffer, 1, size, stream);
+    // A read interrupted by a signal is made again, after acting on the
+    // signal: the stream is only marked, nothing was lost.
+    if (n < size && ferror(stream) && errno == EINTR) {
+      clearerr(stream);
+      checksigs();
+      if (n == 0)
+        continue;
+    }
+    if (n == 0 && ferror(stream))
+      perror_fatal(_("read failed"));
+    return n;
+  }
 }
 
 void ck_fwrite(const char *data, size_t size, FILE *stream)

@@ -26,6 +26,13 @@ import tty
 
 PROGRAMS = ("kelvo", "kelvo3", "merjo", "octra")
 ANY = object()  # expected value that is not checked
+# The exit status of run.py for a row that was skipped (CTest's skip code).
+SKIPPED = 77
+
+
+class Skipped(Exception):
+    """Raised by a row that cannot run in this tree (say, under the
+    sanitizers); its text says why."""
 
 
 class Dir:

@@ -5,6 +5,10 @@ program (tests/e2e/<program>/<behaviour>.py; common/ for all four).
   run.py --list                      one "<program>.<behaviour>.<row>" name per line
   run.py --bindir DIR --case NAME    runs one row
   run.py --bindir DIR [PREFIX]       runs every row (whose name starts with PREFIX)
+
+A name or prefix that matches no row fails (status 2), so a stale test name
+cannot pass.  A row that cannot run in this tree raises harness.Skipped;
+run alone it ends with status 77, which CTest counts as skipped.
 """
 
 import argparse
@@ -48,15 +52,22 @@ def main():
         for name, _ in tables():
             print(name)
         return 0
+    if not opts.bindir:
+        parser.error("--bindir is needed")
     bindir = os.path.abspath(opts.bindir)
-    failed = 0
+    failed = ran = skipped = 0
     for name, row in tables():
         if opts.case is not None and name != opts.case:
             continue
         if opts.case is None and not name.startswith(opts.prefix):
             continue
+        ran += 1
         try:
             ok, report = harness.run_case(row, bindir)
+        except harness.Skipped as why:
+            skipped += 1
+            print("skipped %s: %s" % (name, why))
+            continue
         except Exception:
             ok, report = False, traceback.format_exc()
         if not ok:
@@ -64,7 +75,13 @@ def main():
             print("FAIL %s\n%s" % (name, report))
         elif opts.case is None:
             print("ok   %s" % name)
-    return 1 if failed else 0
+    if not ran:
+        print("no case named %s" % (opts.case if opts.case is not None
+                                     else "with the prefix %r" % opts.prefix))
+        return 2
+    if failed:
+        return 1
+    return harness.SKIPPED if skipped == ran else 0
 
 
 if __name__ == "__main__":

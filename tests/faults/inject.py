@@ -13,14 +13,22 @@ process), or the program's own K-th allocation.  A run passes when it is
   warned    the same status, output and files, with a diagnostic of the
             program added on standard error;
   trouble   status 2 with a diagnostic of the program ("PROG: ...") on
-            standard error;
+            standard error that names the failure: the failed call or the
+            text of its error, memory exhausted, or a child that failed;
 and fails as crash (killed by a signal), hang (no end within the time
 limit), wrong (status 0 or 1 with other output or files), silent (status 2
 without the program's diagnostic, unless the failed call was the program's
-own write to standard error), status (any other status), or leftover
+own write to standard error), unnamed (status 2 with a diagnostic that
+names no failure), status (any other status), or leftover
 (a file left in the run's own TMPDIR that no diagnostic names; after a
 failed wait, the child that was not waited for still runs and may write
 there after the program has ended, which is not held against it).
+
+An interrupted call (EINTR) that the programs make again, a wait for a
+child or a read, has only one passing verdict when the program itself
+made it (not a child, which may be another program or still starting):
+same.  Carrying on with any other output, or stopping with a diagnostic,
+is not retrying: it is a fault (retry).
 
 Start-up is not counted: the program runs under the preload fault_shim,
 which stops the process (SIGSTOP) just before main; only then is strace
@@ -39,6 +47,7 @@ report.
 
 import argparse
 import concurrent.futures
+import errno
 import os
 import re
 import shutil
@@ -76,6 +85,25 @@ FAMILIES = [
 ]
 ALL_CALLS = [name for _, names, _ in FAMILIES for name in names]
 PASSING = ("same", "warned", "trouble")
+# The interrupted calls the programs make again: waits (waitpid) and plain
+# reads (the block reader and the line readers).
+RETRIED = {"wait4/EINTR", "read/EINTR"}
+# What a diagnostic may name for a failed call, beyond the call's own name
+# and its error's text: the C library's name of the call, and the reports
+# of what the failure led to (no memory, a child that could not run or
+# failed, a child's pipe that stayed empty).
+NAMED_AS = {
+    "wait4": ["waitpid"], "waitid": ["waitpid"],
+    "clone": ["fork"], "clone3": ["fork"], "vfork": ["fork"],
+    "pipe2": ["pipe"], "dup3": ["dup2"],
+    "pread64": ["read"], "readv": ["read"], "writev": ["write"], "pwrite64": ["write"],
+    "newfstatat": ["stat"], "statx": ["stat"], "fstat": ["stat"],
+    "readlinkat": ["readlink"], "unlinkat": ["unlink", "remove"],
+    "getdents64": ["directory"], "openat": ["open"],
+}
+CONSEQUENCES = ["memory exhausted", "subsidiary program", "write failed", "read failed",
+                "standard output", "standard input", "incomplete last line",
+                "invalid kelvo format", "cannot run", "cannot remove"]
 
 ENTRY = re.compile(r"^(\d+)\s+([a-z0-9_]+)\(")
 
@@ -242,17 +270,45 @@ def count_calls(trace, top_pid=None):
     return most
 
 
-def judge(sc, clean, run):
+def failure_words(fault):
+    """The words of which a diagnostic of the failure `fault` (a job's
+    label: "call" or "call/ERROR", or "alloc") must contain one."""
+    if fault is None:
+        return None
+    if fault == "alloc":
+        return [b"memory exhausted", b"Cannot allocate memory"]
+    name, _, errname = fault.partition("/")
+    if not errname:
+        errname = next(errs[0] for _, names, errs in FAMILIES if name in names)
+    words = [name, os.strerror(getattr(errno, errname))] + NAMED_AS.get(name, []) + CONSEQUENCES
+    return [w.encode() for w in words]
+
+
+def made_by_program_only(run):
+    """Whether every failed call was the program's own (not a child's)."""
+    pids = {m.group(1) for m in re.finditer(r"^(\d+)\s.*\(INJECTED\)", run.trace, re.M)}
+    return pids == {str(run.pid)}
+
+
+def judge(sc, clean, run, fault=None):
+    """The verdict on run, made with the failure `fault` (a job's label;
+    None where the caller knows no failure, as in the self-check)."""
     prefix = (sc.program + ": ").encode()
-    has_diag = any(l.startswith(prefix) for l in run.stderr.split(b"\n"))
+    diags = [l for l in run.stderr.split(b"\n") if l.startswith(prefix)]
+    has_diag = bool(diags)
     # A failed write of the program to its standard error may be the one
     # that carried its diagnostic.
-    if re.search(r"^%d\s+write\(2," % run.pid, run.trace, re.M):
+    wrote_err = bool(re.search(r"^%d\s+write\(2," % run.pid, run.trace, re.M))
+    if wrote_err:
         has_diag = True
     if run.status == "hang":
         return "hang"
     if run.status < 0:
         return "crash"
+    if fault in RETRIED and made_by_program_only(run):
+        same = (run.status, run.stdout, run.stderr, run.files, run.tmp_left) == \
+            (clean.status, clean.stdout, clean.stderr, clean.files, clean.tmp_left)
+        return "same" if same else "retry"
     named = all(name.encode() in run.stderr for name in run.tmp_left)
     # A failed wait leaves the child running (a real failure would mean it
     # is gone): what it writes after the program ended is not the program's.
@@ -267,7 +323,13 @@ def judge(sc, clean, run):
             return "same"
         return "warned" if has_diag else "wrong"
     if run.status == 2:
-        return "trouble" if has_diag else "silent"
+        if not has_diag:
+            return "silent"
+        words = failure_words(fault)
+        if words and not wrote_err and \
+                not any(w in line for line in diags for w in words):
+            return "unnamed"
+        return "trouble"
     return "status"
 
 
@@ -337,7 +399,7 @@ class Session:
             for fut in concurrent.futures.as_completed(futures):
                 name, k = futures[fut]
                 run = fut.result()
-                on_result(name, k, run, judge(self.sc, self.clean, run))
+                on_result(name, k, run, judge(self.sc, self.clean, run, name))
 
 
 def sweep(session, limit, workers, wanted):
@@ -414,13 +476,35 @@ def self_check(session):
         ("exit 3", altered(trouble, status=3), "status"),
         ("file left", altered(trouble, tmp_left=["tessary1"]), "leftover"),
     ]
+    # With the failed call known: an interrupted read of the program itself
+    # must be made again, one of a child need not; a diagnostic must name
+    # the failure.
+    own = "%d  read(3, \"\", 4096) = -1 EINTR (Interrupted system call) (INJECTED)\n"
+    interrupted = altered(trouble, stderr=b"kelvo: read failed: Interrupted system call\n",
+                          trace=own % trouble.pid)
+    in_child = altered(interrupted, trace=own % (trouble.pid + 1))
+    faulted = [
+        ("interrupted read made again", altered(base, trace=own % base.pid), "read/EINTR",
+         "same"),
+        ("interrupted read reported", interrupted, "read/EINTR", "retry"),
+        ("interrupted read with other output", altered(base, trace=own % base.pid,
+                                                       stdout=base.stdout + b"x"),
+         "read/EINTR", "retry"),
+        ("interrupted read of a child reported", in_child, "read/EINTR", "trouble"),
+        ("failed read named", altered(trouble, stderr=b"kelvo: a: Input/output error\n"),
+         "read", "trouble"),
+        ("failed read not named", altered(trouble, stderr=b"kelvo: a: something\n"), "read",
+         "unnamed"),
+        ("allocation named", trouble, "alloc", "trouble"),
+        ("allocation not named", altered(trouble, stderr=b"kelvo: x\n"), "alloc", "unnamed"),
+    ]
     bad = 0
-    for label, run, want in cases:
-        got = judge(sc, clean, run)
+    for label, run, fault, want in [(l, r, None, w) for l, r, w in cases] + faulted:
+        got = judge(sc, clean, run, fault)
         if got != want:
             bad += 1
             print("FAIL judge of %s: %s, expected %s" % (label, got, want))
-    print("%d judge checks, %d wrong" % (len(cases), bad))
+    print("%d judge checks, %d wrong" % (len(cases) + len(faulted), bad))
     return bad == 0
 
 

@@ -7,10 +7,13 @@
 // the old file's line at that place, every line number is where the
 // changes so far put it) and the rebuilt text is the second input; under
 // -b, -w, -i and -B it equals the second input up to the differences
-// those options ignore.  Status 0 comes with an empty listing, status 2
-// only for binary input.  Options drawn: -d, -H, -b, -w, -i, -B, -a,
-// --indent-heuristic (the low bit of the context byte) and the unified
-// context.
+// those options ignore.  Status 0 comes with an empty listing.  The pair
+// is binary exactly when, without -a, a zero byte lies in the first
+// buffer-full of either input: then equal inputs give status 0 and
+// nothing, others exactly the "Binary files" line with status 2; text
+// input never gets status 2 or that line.  Options drawn: -d, -H, -b, -w,
+// -i, -B, -a, the searches (--algorithm, --anchored), --indent-heuristic
+// and the unified context.
 //
 // With --strip-trailing-cr (a bit of the context byte) the inputs are
 // taken as that option reads them.  Two more bits of the context byte
@@ -27,6 +30,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include "block_read.h"
 #include "front/front.h"
 #include "fuzz_support.h"
 
@@ -348,6 +354,18 @@ void load(int f, std::string_view text)
     fuzz_fail("cannot prepare input");
 }
 
+// Whether the input has a zero byte within the first buffer-full that
+// the binary test reads: the size chosen from its preferred block size.
+bool looks_binary(int f, std::string_view text)
+{
+  struct stat st;
+  if (fstat(memfds[f], &st) != 0)
+    fuzz_fail("cannot examine input");
+  size_t block = st.st_blksize > 0 ? static_cast<size_t>(st.st_blksize) : 0;
+  size_t first = buffer_lcm(8, block, static_cast<size_t>(INT64_MAX) - 16);
+  return text.substr(0, first).find('\0') != std::string_view::npos;
+}
+
 // Runs kelvo's front end and comparison on the two inputs; returns the
 // status and the listing.
 int run_kelvo(std::vector<const char *> args, std::string *listing)
@@ -454,6 +472,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
   bool ignoring = options & (4 | 8 | 16 | 32);
   check_new_numbers = !ignoring;
 
+  // The binary test looks at the bytes as read, before any stripping.
+  const bool binary = !(options & 128) && (looks_binary(0, texts[0]) || looks_binary(1, texts[1]));
+  const std::string binary_report =
+      "Binary files " + fd_names[0] + " and " + fd_names[1] + " differ\n";
+
   static const char *const contexts[] = {"0", "1", "2", "3", "7"};
   std::vector<text_line> lines_of[2];
   for (int f = 0; f < 2; f++) {
@@ -474,19 +497,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     std::string listing;
     int status = run_kelvo(args, &listing);
-    if (status == 2) {
-      bool binary = !(options & 128) && (texts[0].find('\0') != std::string::npos ||
-                                         texts[1].find('\0') != std::string::npos);
-      if (!binary || listing.substr(0, 13) != "Binary files ")
-        fuzz_fail("status 2 on text input", listing);
+    if (binary) {
+      if (texts[0] == texts[1] ? status != 0 || !listing.empty()
+                               : status != 2 || listing != binary_report)
+        fuzz_fail(texts[0] == texts[1] ? "equal binary inputs reported"
+                                       : "binary inputs not reported as binary",
+                  std::to_string(status) + ": " + listing);
       continue;
     }
+    if (status == 2 || listing.substr(0, 13) == "Binary files ")
+      fuzz_fail("text input reported as binary", std::to_string(status) + ": " + listing);
     if (status == 0 && !listing.empty())
       fuzz_fail("status 0 with a listing", listing);
     if (status != 0 && status != 1)
       fuzz_fail("unexpected status");
-    if (listing.substr(0, 13) == "Binary files ")
-      continue;
     std::vector<text_line> rebuilt =
         unified ? apply_unified(old_lines, listing) : apply_normal(old_lines, listing);
     if (!ignoring) {

@@ -42,5 +42,6 @@ inline void put_text(std::string &s, const char *text)
 // Writes all of buffer, again after an interruption; false on failure.
 bool write_fully(int fd, const char *buffer, size_t size);
 
-// The loop of a worker process on its end of the socket pair.
-[[noreturn]] void walk_worker_main(int fd);
+// The loop of a worker process on its end of the socket pair; index is
+// its place in the pool.
+[[noreturn]] void walk_worker_main(int fd, size_t index);

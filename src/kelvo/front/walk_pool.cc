@@ -167,7 +167,7 @@ void start_workers()
       close(ends[0]);
       for (const worker &w : pool.workers)
         close(w.fd);
-      walk_worker_main(ends[1]);
+      walk_worker_main(ends[1], pool.workers.size());
     }
     close(ends[1]);
     if (pid < 0) {

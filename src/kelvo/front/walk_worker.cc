@@ -102,7 +102,7 @@ bool small_leaf(const char *name)
 
 } // namespace
 
-[[noreturn]] void walk_worker_main(int fd)
+[[noreturn]] void walk_worker_main(int fd, size_t index)
 {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   walk_worker = true;
@@ -135,6 +135,12 @@ bool small_leaf(const char *name)
   std::string in, answers;
   size_t unsent = 0;
   char buffer[1 << 16];
+  // For tests, TESSARY_TEST_WORKER_EXIT=K:N ends worker K (from 0, its
+  // place in the pool) without an answer when it is given its Nth entry.
+  unsigned test_worker = 0, test_entry = 0, entries = 0;
+  if (const char *t = getenv("TESSARY_TEST_WORKER_EXIT"))
+    if (sscanf(t, "%u:%u", &test_worker, &test_entry) != 2 || test_worker != index)
+      test_entry = 0;
   for (;;) {
     size_t pos = 0;
     while (in.size() - pos >= frame_word && in.size() - pos - frame_word >= get64(&in[pos])) {
@@ -166,6 +172,8 @@ bool small_leaf(const char *name)
       file_pair &parent = chain[0];
       parent.sides[0].file_name = texts[0];
       parent.sides[1].file_name = texts[1];
+      if (++entries == test_entry)
+        _exit(0);
       captured.clear();
       last_segment = SIZE_MAX;
       job_parent = &parent;

@@ -11,7 +11,7 @@ import signal
 import subprocess
 import time
 
-from harness import Check, File
+from harness import Check, File, Skipped
 
 
 def wait_for_reader(path, proc):
@@ -28,8 +28,7 @@ def wait_for_reader(path, proc):
 def program_error(args):
     def check(ctx):
         if os.environ.get("TESSARY_SANITIZED") == "ON":
-            print("skipped under the sanitizers")  # they own the fault handling
-            return
+            raise Skipped("under the sanitizers")  # they own the fault handling
         ctx.write("plain", b"x\n")
         ctx.write("stand-in", File("#!/bin/sh\ncat fifo >/dev/null\n", 0o755))
         os.mkfifo(ctx.path("fifo"))

@@ -3,7 +3,7 @@ its name, "stack overflow" and status 2, not a crash."""
 
 import os
 
-from harness import Check
+from harness import Check, Skipped
 
 
 def deep_tree(root, depth):
@@ -21,8 +21,7 @@ def deep_tree(root, depth):
 def check_kelvo_deep_recursion(ctx):
     if os.environ.get("TESSARY_SANITIZED") == "ON":
         # The sanitizer runtime owns the fault handling and stack layout.
-        print("skipped under the sanitizers")
-        return
+        raise Skipped("under the sanitizers")
     here = os.getcwd()
     os.chdir(ctx.workdir)
     try:

@@ -6,7 +6,7 @@ broken catalog falls back to the built-in English texts."""
 import os
 import re
 
-from harness import Check, must_fail
+from harness import Check, Skipped, must_fail
 
 PROGRAMS = ("kelvo", "kelvo3", "merjo", "octra")
 
@@ -24,12 +24,11 @@ ENGLISH_USAGE = "%s: missing operand after 'a'\n%s: Try '%s --help' for more inf
 
 def catalog_dir(ctx):
     """The locale directory the programs read, when the build put its
-    catalogs there; None otherwise (the check is then skipped)."""
+    catalogs there; otherwise the check is skipped."""
     localedir = os.environ.get("TESSARY_TEST_LOCALEDIR", "")
     if os.path.realpath(localedir) != os.path.realpath(
             os.path.join(os.path.dirname(ctx.bindir), "locale")):
-        print("skipped: the programs do not read the catalogs of this build")
-        return None
+        raise Skipped("the programs do not read the catalogs of this build")
     for lang in USAGE:
         path = os.path.join(localedir, lang, "LC_MESSAGES", "tessary.mo")
         assert os.path.isfile(path), path

@@ -10,7 +10,7 @@ import random
 import re
 import sys
 
-from harness import Case, Check, File, must_fail, run_on_terminal, utf8_locale
+from harness import Case, Check, File, Skipped, must_fail, run_on_terminal, utf8_locale
 
 TRY = "kelvo: Try 'kelvo --help' for more information.\n"
 ESCAPE = re.compile(rb"\x1b\[[0-9;]*m")
@@ -360,14 +360,17 @@ def table_with_option(table, option="--color=never", everywhere=False):
     def check(ctx):
         if not everywhere and os.environ.get("TESSARY_SANITIZED", "").upper() in ("ON", "1",
                                                                                   "TRUE"):
-            return
+            raise Skipped("under the sanitizers")
         import harness
         module = importlib.import_module("kelvo." + table)
         failures = []
         os.environ["TESSARY_E2E_KELVO_OPTIONS"] = option
         try:
             for row in getattr(module, "CASES", []):
-                ok, report = harness.run_case(row, ctx.bindir)
+                try:
+                    ok, report = harness.run_case(row, ctx.bindir)
+                except Skipped:
+                    continue
                 if not ok:
                     failures.append("FAIL %s\n%s" % (row.name, report))
         finally:

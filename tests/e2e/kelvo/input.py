@@ -89,6 +89,34 @@ CASES = [
           b"1c1\n< a \tb\n---\n> a b\n", 1),
     kelvo("Z-E-blank-against-tab-before-text", ["-Z", "-E", "a", "b"],
           {"a": b" \tx\n", "b": b"\tx\n"}, b"1c1\n<  \tx\n---\n> \tx\n", 1),
+    # Under -E a backspace steps the column of the tab expansion back by
+    # one and a carriage return sets it to 0, while the byte comparison of
+    # two lines counts every byte but a tab as one column: a tab against
+    # blanks after either is equal only where both counts reach the same
+    # stop.  "ab\b" ends at column 1 (3 for the byte comparison): with tab
+    # stops every 2 columns a tab there is one blank in both counts.
+    kelvo("E-backspace-steps-back", ["-E", "--tabsize=2", "a", "b"],
+          {"a": b"ab\b\tx\n", "b": b"ab\b x\n"}),
+    # "abcd\r" ends at column 0 (5): with stops every 5 columns, five blanks.
+    kelvo("E-carriage-return-restarts", ["-E", "--tabsize=5", "a", "b"],
+          {"a": b"abcd\r\tx\n", "b": b"abcd\r     x\n"}),
+    # With stops every 8 columns the tab is 7 blanks after "ab\b" and 8
+    # after "abc\r" in the expansion, but reaches column 8 from 3 and 4 in
+    # the byte comparison, where the blanks reach 10 and 12: the lines differ.
+    kelvo("E-backspace-counts-differ", ["-E", "a", "b"],
+          {"a": b"ab\b\tx\n", "b": b"ab\b       x\n"},
+          b"1c1\n< ab\b\tx\n---\n> ab\b       x\n", 1),
+    kelvo("E-carriage-return-counts-differ", ["-E", "a", "b"],
+          {"a": b"abc\r\tx\n", "b": b"abc\r        x\n"},
+          b"1c1\n< abc\r\tx\n---\n> abc\r        x\n", 1),
+    # And the other way round: 5 blanks after "ab\b" and 4 after "abc\r"
+    # reach the tab's stop in the byte comparison, not in the expansion.
+    kelvo("E-backspace-expansion-differs", ["-E", "a", "b"],
+          {"a": b"ab\b\tx\n", "b": b"ab\b     x\n"},
+          b"1c1\n< ab\b\tx\n---\n> ab\b     x\n", 1),
+    kelvo("E-carriage-return-expansion-differs", ["-E", "a", "b"],
+          {"a": b"abc\r\tx\n", "b": b"abc\r    x\n"},
+          b"1c1\n< abc\r\tx\n---\n> abc\r    x\n", 1),
     kelvo("b-run-of-blanks", ["-b", "a", "b"], {"a": b"a  b\n", "b": b"a b\n"}),
     kelvo("b-blank-against-none", ["-b", "a", "b"], {"a": b"a b\n", "b": b"ab\n"},
           b"1c1\n< a b\n---\n> ab\n", 1),

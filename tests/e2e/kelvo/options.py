@@ -6,7 +6,7 @@ import random
 import shlex
 import subprocess
 
-from harness import Case, Check
+from harness import Case, Check, Skipped
 
 TRY = b"kelvo: Try 'kelvo --help' for more information.\n"
 
@@ -283,8 +283,7 @@ def check_translated_catalog(ctx):
     printed; the margin rule applies to the translated row."""
     localedir = os.environ.get("TESSARY_TEST_LOCALEDIR", "")
     if not os.path.isabs(localedir):
-        print("skipped: no locale directory for test catalogs")
-        return
+        raise Skipped("no locale directory for test catalogs")
     lang = "xx_KELVO"
     target = os.path.join(localedir, lang, "LC_MESSAGES")
     os.makedirs(target, exist_ok=True)

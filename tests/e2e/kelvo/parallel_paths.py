@@ -36,9 +36,9 @@ def _timeless(result):
     return status, PAGE_TIME.sub(b"<time>", out) if out else out, err
 
 
-def _same(ctx, args, corrupt=False, merged=False, stdout=None):
+def _same(ctx, args, corrupt=False, merged=False, stdout=None, many_env=None):
     one = _timeless(_run(ctx, args, ONE, merged, stdout))
-    many = _timeless(_run(ctx, args, MANY, merged, stdout))
+    many = _timeless(_run(ctx, args, dict(MANY, **(many_env or {})), merged, stdout))
     if corrupt:
         text = many[1] or b""
         lines = text.splitlines(True)
@@ -124,6 +124,19 @@ def _trees(ctx, corrupt=False):
                 return
 
 
+def _worker_ends(ctx, corrupt=False):
+    """A worker that ends without answering (here made to end when it is
+    given its Nth entry): what it held is compared in the main process,
+    and the walk's output is still that of one worker."""
+    _tree(ctx, 1)
+    for options, worker, entry in ((["-r"], 0, 1), (["-r"], 3, 2), (["-q", "-r", "-N"], 1, 5)):
+        setting = {"TESSARY_TEST_WORKER_EXIT": "%d:%d" % (worker, entry)}
+        _same(ctx, ["kelvo"] + options + ["a", "b"], corrupt, many_env=setting)
+        if corrupt:
+            return
+        _same(ctx, ["kelvo"] + options + ["a", "b"], merged=True, many_env=setting)
+
+
 def _full_output(ctx):
     """A write failure in the middle of the walk: the same diagnostic and
     status on both paths."""
@@ -161,6 +174,8 @@ CASES = [
     Check("trees_match_single_threaded", _trees),
     Check("trees_check_can_fail", must_fail(lambda ctx: _trees(ctx, corrupt=True))),
     Check("write_failure_mid_walk", _full_output),
+    Check("worker_end_compared_here", _worker_ends),
+    Check("worker_end_check_can_fail", must_fail(lambda ctx: _worker_ends(ctx, corrupt=True))),
     Check("pairs_match_single_threaded", _pairs),
     Check("pairs_check_can_fail", must_fail(lambda ctx: _pairs(ctx, corrupt=True))),
 ]

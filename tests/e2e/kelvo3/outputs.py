@@ -156,6 +156,16 @@ CASES = [
     case("merge_no_newline_conflict", ["-m", "my", "old", "yours"],
          "a\n<<<<<<< my\nm\n||||||| old\nb\n=======\ny\n>>>>>>> yours\n", 1,
          files={"cmp.py": comparer(), "my": b"a\nm", "old": lines("a", "b"), "yours": b"a\ny"}),
+    # The same for OLDFILE's section, and for MYFILE's when no OLDFILE
+    # section follows it (-X).
+    case("merge_no_newline_old_section", ["-m", "my", "old", "yours"],
+         "a\n<<<<<<< my\nm\n||||||| old\nb\n=======\ny\n>>>>>>> yours\n", 1,
+         files={"cmp.py": comparer(), "my": lines("a", "m"), "old": b"a\nb",
+                "yours": lines("a", "y")}),
+    case("merge_no_newline_without_old_section", ["-m", "-X", "my", "old", "yours"],
+         "a\n<<<<<<< my\nm\n=======\ny\n>>>>>>> yours\n", 1,
+         files={"cmp.py": comparer(), "my": b"a\nm", "old": lines("a", "b"),
+                "yours": lines("a", "y")}),
 ]
 
 

@@ -59,6 +59,13 @@ CASES = [
           stdout=SHOWN[0] + b"%%" + SHOWN[1] + b"%" + SHOWN[2] + b"%", stderr=HELP_TEXT),
     merge("bad-commands-show-help", b"x\ne x\nrr\nel r\nr\nr\nr\n", B,
           stdout=SHOWN[0] + b"%%%%%" + SHOWN[1] + b"%" + SHOWN[2] + b"%", stderr=HELP_TEXT * 4),
+    # The whole rest of a malformed line is discarded, however long, and
+    # the next line is the next command; a rest that ends the input leaves
+    # nothing more to read, which is quitting.
+    merge("words-after-a-command-discarded", b"r please\nx y z\nel ok\nr\nr\nr\n", B,
+          stdout=SHOWN[0] + b"%%%%" + SHOWN[1] + b"%" + SHOWN[2] + b"%", stderr=HELP_TEXT * 3),
+    merge("words-after-a-command-to-end-of-input", b"r junk", b"a\n",
+          stdout=SHOWN[0] + b"%%", stderr=HELP_TEXT, status=2),
     merge("quit", b"q\n", b"a\n", stdout=SHOWN[0] + b"%", status=2),
     merge("end-of-input-is-quit", b"r\n", b"a\nB\nc\n", stdout=SHOWN[0] + b"%" + SHOWN[1] + b"%",
           status=2),

@@ -5,7 +5,7 @@ the editor's, and the comparer child never sees the user's interrupts."""
 import os
 import signal
 
-from harness import Check, File
+from harness import Check, File, Skipped
 
 from merjo_tools import (FAKE_KELVO_LINGERING, editor, finish, process_ended, read_until,
                          start_merjo, wait_file)
@@ -146,8 +146,7 @@ def fault_runs_cleanup(ctx):
     SIGSEGV sent at the prompt) stops the comparer and removes the
     temporary file before the report."""
     if os.environ.get("TESSARY_SANITIZED") == "ON":
-        print("skipped under the sanitizers")  # they own the fault handling
-        return
+        raise Skipped("under the sanitizers")  # they own the fault handling
     env = setup(ctx)
     proc, w, r = start_merjo(ctx, ARGS, env=env)
     try:

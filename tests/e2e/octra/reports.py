@@ -6,7 +6,7 @@ discarded or cannot be written; the printable form of every byte."""
 import os
 import subprocess
 
-from harness import ANY, Case, Check
+from harness import Case, Check, Skipped
 
 HELLO = {"a": b"hello\nworld\n", "b": b"hello\nwurld\n"}
 PREFIX = {"short": b"hello\n", "long": b"hello\nworld\n"}
@@ -30,15 +30,14 @@ def check_discarded_output(ctx):
 
 
 def check_full_output(ctx):
-    """A report that cannot be written is trouble, not a difference."""
+    """A report that cannot be written is trouble, not a difference: the
+    short report waits in the stream's buffer, so the failure shows when
+    standard output is closed, with the system's error text."""
     ctx.write("a", b"x")
     ctx.write("b", b"y")
-    proc = subprocess.run(["sh", "-c", "exec \"$0\" a b > /dev/full",
-                           os.path.join(ctx.bindir, "octra")],
-                          stderr=subprocess.PIPE, env=ctx.env(), cwd=ctx.workdir)
-    assert proc.returncode == 2, proc.returncode
-    assert proc.stderr.endswith(b": write failed\n") or b"standard output" in proc.stderr, \
-        proc.stderr
+    status, out, err = ctx.run(["sh", "-c", "exec octra a b > /dev/full"])
+    assert (status, out, err) == (2, b"", b"octra: standard output: No space left on device\n"), \
+        (status, out, err)
 
 
 def check_sprintc_forms(ctx):
@@ -71,8 +70,7 @@ def check_translated_catalog(ctx):
     lang = "xx_OCTRA"
     target = os.path.join(localedir, lang, "LC_MESSAGES")
     if not os.path.isabs(localedir):
-        print("skipped: no locale directory for test catalogs")
-        return
+        raise Skipped("no locale directory for test catalogs")
     os.makedirs(target, exist_ok=True)
     po = ctx.path("octra.po")
     with open(po, "w") as f:
@@ -113,7 +111,8 @@ CASES = [
          stdout=b"  3 103 C    170 x\n 50 162 r    171 y\n", status=1, files=HUNDRED),
     Case("verbose-then-eof", ["octra", "-l", "x", "y"], stdout=b"1 141 142\n",
          stderr=b"octra: EOF on y\n", status=1, files={"x": b"ac", "y": b"b"}),
-    Case("verbose-repeated", ["octra", "-l", "-l", "a", "b"], stdout=ANY, status=1, files=HUNDRED),
+    Case("verbose-repeated", ["octra", "-l", "-l", "a", "b"],
+         stdout=b"  3 103 170\n 50 162 171\n", status=1, files=HUNDRED),
     Case("verbose-limited-width", ["octra", "-l", "-n", "5", "a", "b"], stdout=b"3 103 170\n",
          status=1, files=HUNDRED),
 
