@@ -59,6 +59,33 @@ const char *next_zero(const char *p, const char *guard)
   return p;
 }
 
+// The next run of changes at or after line i of a side: start and i (one
+// past its end) bound it, with j kept on the matching line of the other
+// side, which ends past the other side's changes there.  False when no
+// run is left.
+bool next_change_run(const char *C, const char *O, lin n, lin other_n, lin &i, lin &j, lin &start)
+{
+  while (i < n && !C[i]) {
+    if (!O[j]) {
+      // Equal lines on both sides: i and j go on together.
+      const lin both = zero_marks(C + i, O + j, std::min(n - i, other_n - j));
+      if (both > 0) {
+        i += both;
+        j += both;
+        continue;
+      }
+    }
+    j = next_zero(O + j, O + other_n) - O + 1;
+    ++i;
+  }
+  if (i == n)
+    return false;
+  start = i;
+  i = next_zero(C + i + 1, C + n) - C;
+  j = next_zero(O + j, O + other_n) - O;
+  return true;
+}
+
 void shift_side(input_file &side, const input_file &other_side, class_reader at_start,
                 class_reader at_end)
 {
@@ -66,30 +93,9 @@ void shift_side(input_file &side, const input_file &other_side, class_reader at_
   const char *const O = other_side.change_marks;
   const lin n = side.compared_line_count;
   const lin other_n = other_side.compared_line_count;
-  lin i = 0, j = 0;
+  lin i = 0, j = 0, start;
 
-  for (;;) {
-    // Next run of changes, keeping j on the matching line of the other
-    // side.
-    while (i < n && !C[i]) {
-      if (!O[j]) {
-        // Equal lines on both sides: i and j go on together.
-        const lin both = zero_marks(C + i, O + j, std::min(n - i, other_n - j));
-        if (both > 0) {
-          i += both;
-          j += both;
-          continue;
-        }
-      }
-      j = next_zero(O + j, O + other_n) - O + 1;
-      ++i;
-    }
-    if (i == n)
-      return;
-
-    lin start = i;
-    i = next_zero(C + i + 1, C + n) - C;
-    j = next_zero(O + j, O + other_n) - O;
+  while (next_change_run(C, O, n, other_n, i, j, start)) {
 
     lin runlength, corresponding;
     do {
@@ -141,29 +147,9 @@ void place_side_for_readers(input_file &side, const input_file &other_side, clas
   const char *const O = other_side.change_marks;
   const lin n = side.compared_line_count;
   const lin other_n = other_side.compared_line_count;
-  lin i = 0, j = 0;
+  lin i = 0, j = 0, start;
 
-  for (;;) {
-    // Next run, j on the matching line of the other side, as the sliding
-    // walks.
-    while (i < n && !C[i]) {
-      if (!O[j]) {
-        const lin both = zero_marks(C + i, O + j, std::min(n - i, other_n - j));
-        if (both > 0) {
-          i += both;
-          j += both;
-          continue;
-        }
-      }
-      j = next_zero(O + j, O + other_n) - O + 1;
-      ++i;
-    }
-    if (i == n)
-      return;
-
-    lin start = i;
-    i = next_zero(C + i + 1, C + n) - C;
-    j = next_zero(O + j, O + other_n) - O;
+  while (next_change_run(C, O, n, other_n, i, j, start)) {
     // The run's end faces the end of changes of the other side: it stays.
     if (O[j - 1])
       continue;
