@@ -37,3 +37,13 @@ struct option_values {
   const char *words;
 };
 std::vector<option_values> program_option_values();
+
+// The value sets that kelvo shares with the programs that hand the option
+// on to it.
+inline constexpr option_values color_values = {"color", "never always auto"};
+inline constexpr option_values algorithm_values = {"algorithm",
+                                                   "default minimal patience histogram"};
+inline constexpr option_values color_moved_values = {"color-moved",
+                                                     "no plain blocks zebra dimmed-zebra"};
+inline constexpr option_values color_moved_ws_values = {
+    "color-moved-ws", "ignore-all-space ignore-space-change allow-indentation-change"};

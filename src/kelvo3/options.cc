@@ -177,7 +177,7 @@ std::vector<const char *> program_help_rows()
 std::vector<option_values> program_option_values()
 {
   return {
-      {"algorithm", "default minimal patience histogram"},
+      algorithm_values,
   };
 }
 

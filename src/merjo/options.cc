@@ -253,10 +253,10 @@ std::vector<const char *> program_help_rows()
 std::vector<option_values> program_option_values()
 {
   return {
-      {"color", "never always auto"},
-      {"color-moved", "no plain blocks zebra dimmed-zebra"},
-      {"color-moved-ws", "ignore-all-space ignore-space-change allow-indentation-change"},
-      {"algorithm", "default minimal patience histogram"},
+      color_values,
+      color_moved_values,
+      color_moved_ws_values,
+      algorithm_values,
   };
 }
 
