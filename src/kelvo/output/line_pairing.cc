@@ -106,15 +106,6 @@ unsigned score(const scratch<uint64_t> &pool, const sketch &a, const sketch &b)
   return unsigned(2 * common * likeness_scale / total);
 }
 
-std::string_view text_of(int side, lin k)
-{
-  const char *const *line = &files[side].line_starts[k];
-  size_t length = size_t(line[1] - line[0]);
-  if (length && line[1][-1] == '\n')
-    length--;
-  return {line[0], length};
-}
-
 struct pairing {
   const char *const *table0 = nullptr;
   const char *const *table1 = nullptr;
@@ -187,6 +178,15 @@ void pair_run(pairing *r)
 }
 
 } // namespace
+
+std::string_view text_of(int side, lin k)
+{
+  const char *const *line = &files[side].line_starts[k];
+  size_t length = size_t(line[1] - line[0]);
+  if (length && line[1][-1] == '\n')
+    length--;
+  return {line[0], length};
+}
 
 unsigned line_likeness(std::string_view a, std::string_view b)
 {

@@ -15,6 +15,8 @@
 // the words of both.  The ignore options apply: under -i words match
 // whatever their case.  Two texts without words are alike.
 constexpr unsigned likeness_scale = 1024;
+// The text of line k of files[side], without its newline.
+std::string_view text_of(int side, lin k);
 unsigned line_likeness(std::string_view a, std::string_view b);
 
 // Pairs below this score are not partners: the same third of shared text

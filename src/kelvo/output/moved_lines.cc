@@ -80,15 +80,6 @@ bool is_blank(unsigned char c)
   return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
-std::string_view text_of(int side, lin k)
-{
-  const char *const *line = &files[side].line_starts[k];
-  size_t length = size_t(line[1] - line[0]);
-  if (length && line[1][-1] == '\n')
-    length--;
-  return {line[0], length};
-}
-
 uint64_t mix(uint64_t h)
 {
   h ^= h >> 33;
