@@ -67,6 +67,16 @@ bool read_tail_if_identical(input_file *side0, input_file *side1, lin lines_need
 // with strip_trailing_cr, drops each carriage return before a newline.
 void prepare_text(input_file *file);
 
+// Drops each carriage return before a newline from data[0, used), which
+// ends in a newline, moving the bytes after it down; returns the new
+// length and sets *first_changed to the offset the rewrite began at (every
+// byte before it is as it was; the returned length when nothing was
+// rewritten).  With threads > 1 and
+// used >= least_bytes the data is scanned and rewritten in parts on
+// threads (carriage_returns.cc); the bytes are the same either way.
+size_t strip_carriage_returns(char *data, size_t used, int threads, size_t least_bytes,
+                              size_t *first_changed);
+
 // Reads both sides whole and sets prefix_stop, suffix_start, the prefix
 // line slots and the first line-table sizes of both records.
 void find_identical_ends(input_file sides[2]);

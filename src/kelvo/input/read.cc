@@ -38,6 +38,9 @@ constexpr size_t stream_chunk = size_t{1} << 17;
 // Files below this size are read whole at once, identical or not.
 constexpr off_t tail_min = off_t{1} << 20;
 
+// Data below this size has its carriage returns stripped on one thread.
+constexpr size_t strip_thread_min = size_t{2} << 20;
+
 char *bytes_of(input_file *file)
 {
   return reinterpret_cast<char *>(file->contents);
@@ -299,29 +302,11 @@ void prepare_text(input_file *file)
     data[used++] = '\n';
 
   if (strip_trailing_cr) {
-    char *cr = static_cast<char *>(memchr(data, '\r', used));
-    if (cr) {
-      keep_pages_from(file, cr);
-      // Copy the data down over itself, one stretch between dropped
-      // carriage returns at a time.
-      char *end = data + used;
-      char *to = cr;
-      char *from = cr;
-      while (from < end) {
-        char *next = static_cast<char *>(memchr(from, '\r', end - from));
-        if (!next) {
-          memmove(to, from, end - from);
-          to += end - from;
-          break;
-        }
-        memmove(to, from, next - from);
-        to += next - from;
-        from = next + 1;
-        if (*from != '\n')
-          *to++ = '\r';
-      }
-      used = to - data;
-    }
+    size_t first_changed;
+    used = strip_carriage_returns(data, used, thread_budget(thread_caps::line_tables),
+                                  thread_min_bytes(strip_thread_min), &first_changed);
+    if (first_changed < used)
+      keep_pages_from(file, data + first_changed);
   }
 
   // The zero word after the data lets the prefix scan run a word at a time.

@@ -143,6 +143,39 @@ def check_ignore_options(corrupt=None):
     return check
 
 
+# Carriage returns everywhere: before newlines, lone, in runs, at the end
+# of an incomplete last line; files with none to drop; and sides where only
+# one has them, so that --strip-trailing-cr makes unequal bytes equal lines.
+def cr_pair(rng, count):
+    def line():
+        text = rng.choice(("a", "b x", "", "\tc", "a\rb", "\r"))
+        return text + rng.choice(("\r", "\r", "", "\r\r", "\r \r"))
+    a = [line() for _ in range(count)]
+    b = [w if rng.random() > 0.05 else line() for w in a]
+    if rng.random() < 0.3:
+        b = [w.rstrip("\r") for w in b]
+    end = rng.choice(("", "\n", "\r", "\r\n"))
+    return ("\n".join(a) + end).encode(), ("\n".join(b) + rng.choice(("", "\n"))).encode()
+
+
+CR_OPTION_SETS = [["--strip-trailing-cr"], ["--strip-trailing-cr", "-u"],
+                  ["--strip-trailing-cr", "-y", "-W", "60"], ["--strip-trailing-cr", "-b", "-e"],
+                  ["--strip-trailing-cr", "-q"]]
+
+
+def check_carriage_returns(corrupt=None):
+    def check(ctx):
+        rng = random.Random(23)
+        for round in range(6 if corrupt is None else 1):
+            a, b = cr_pair(rng, rng.choice((5, 200, 4000)))
+            ctx.write("a", a)
+            ctx.write("b", a if round == 2 else b)
+            for opts in CR_OPTION_SETS:
+                same_three_ways(ctx, opts + ["a", "b"], "carriage returns, round %d" % round,
+                                corrupt)
+    return check
+
+
 def check_page_sized_files(ctx):
     # Files that end exactly at a page boundary, or one byte short or past
     # it, with and without a final newline: the appended newline and the
@@ -237,6 +270,9 @@ CASES = [
     Check("ignore_options_all_paths_agree", check_ignore_options()),
     Check("corrupted_ignore_option_output_is_caught",
           must_fail(check_ignore_options(drop_last_byte))),
+    Check("strip_trailing_cr_all_paths_agree", check_carriage_returns()),
+    Check("corrupted_strip_trailing_cr_output_is_caught",
+          must_fail(check_carriage_returns(drop_last_byte))),
     Check("page_sized_files", check_page_sized_files),
     Check("rewritten_pages_kept", check_rewritten_pages_kept),
     Check("trees_all_paths_agree", check_trees),

@@ -318,6 +318,44 @@ TEST_F(ThreadedClassesTest, LinesEqualOnlyUnderTheOption)
   }
 }
 
+// --strip-trailing-cr's rewrite in parts on threads gives the one-thread
+// bytes and length: carriage returns before newlines, lone ones, runs of
+// them before a newline and at part ends, and data with none to drop.
+// Bytes before the offset the rewrite reports it began at are unchanged.
+TEST_F(ThreadedClassesTest, CarriageReturnsStrippedOnThreadsAsOnOne)
+{
+  seeded_draws draw{1313};
+  auto stripped = [](const std::string &data) {
+    std::string out;
+    for (size_t i = 0; i < data.size(); i++)
+      if (data[i] != '\r' || data[i + 1] != '\n')
+        out += data[i];
+    return out;
+  };
+  for (int round = 0; round < 60; round++) {
+    const char *const alphabets[] = {"a\r\n", "ab \r\n\n", "aaaaaaa\r", "ab\n", "\r\r\n"};
+    const std::string alphabet = alphabets[round % std::size(alphabets)];
+    std::string data;
+    for (size_t n = draw(round < 10 ? 12 : 3000); n > 0; n--)
+      data += alphabet[draw(alphabet.size())];
+    data += '\n';
+    const std::string expected = stripped(data);
+    for (int threads : {1, 2, 3, 5, 8, 12}) {
+      for (size_t least : {size_t{0}, data.size() + 1}) {
+        std::string copy = data + std::string(8, '\0');
+        size_t first_changed = 0;
+        const size_t used = strip_carriage_returns(copy.data(), data.size(), threads, least,
+                                                   &first_changed);
+        SCOPED_TRACE(::testing::Message() << "round " << round << ", " << threads
+                                          << " threads, least " << least);
+        EXPECT_EQ(copy.substr(0, used), expected);
+        EXPECT_LE(first_changed, used);
+        EXPECT_EQ(copy.substr(0, first_changed), data.substr(0, first_changed));
+      }
+    }
+  }
+}
+
 // A single thread, and a pair of more lines than the threads may number,
 // leave the work to the one-thread loop, which gives the same classes.
 TEST_F(ThreadedClassesTest, DeclinedOnOneThreadOrTooManyLines)
