@@ -96,7 +96,6 @@ void shift_side(input_file &side, const input_file &other_side, class_reader at_
   lin i = 0, j = 0, start;
 
   while (next_change_run(C, O, n, other_n, i, j, start)) {
-
     lin runlength, corresponding;
     do {
       runlength = i - start;
