@@ -375,3 +375,28 @@ def model_check(unified_forms, mutate=None, count=150):
 
 def swap_marks(listing):
     return listing.replace(b"\n! ", b"\n+ ").replace(b"\n-", b"\n ", 1)
+
+
+# The pair the terminal-width tables of kelvo and merjo show, and its
+# side-by-side rows at a width.
+PAIR_AT_WIDTH = {"a": "same\nold line\n", "b": "same\nnew line\n"}
+
+
+def side_rows_at_width(width):
+    """The side-by-side listing of PAIR_AT_WIDTH at the given width (tab size 8, no -t): columns
+    of half, the right one at offset, the gutter mark in the middle of the
+    gap between, reached with tabs and blanks."""
+    offset = (width + 8 + 3) // 16 * 8
+    half = min(offset - 3, width - offset)
+
+    def pad(text, to):
+        col = len(text)
+        out = text
+        while (col // 8 + 1) * 8 <= to:
+            out += "\t"
+            col = (col // 8 + 1) * 8
+        return out + " " * (to - col)
+    same = "same"[:half]
+    old, new = "old line"[:half], "new line"[:half]
+    return (pad(same, offset) + same + "\n" +
+            pad(old, half + (offset - half - 1) // 2) + "|" + "\t" + new + "\n")

@@ -4,28 +4,7 @@
 never change."""
 
 from harness import Case, Check, must_fail, run_on_terminal
-
-PAIR = {"a": "same\nold line\n", "b": "same\nnew line\n"}
-
-
-def rows(width):
-    """The listing of PAIR at the given width (tab size 8, no -t): columns
-    of half, the right one at offset, the gutter mark in the middle of the
-    gap between, reached with tabs and blanks."""
-    offset = (width + 8 + 3) // 16 * 8
-    half = min(offset - 3, width - offset)
-
-    def pad(text, to):
-        col = len(text)
-        out = text
-        while (col // 8 + 1) * 8 <= to:
-            out += "\t"
-            col = (col // 8 + 1) * 8
-        return out + " " * (to - col)
-    same = "same"[:half]
-    old, new = "old line"[:half], "new line"[:half]
-    return (pad(same, offset) + same + "\n" +
-            pad(old, half + (offset - half - 1) // 2) + "|" + "\t" + new + "\n")
+from kelvo_tools import PAIR_AT_WIDTH as PAIR, side_rows_at_width as rows
 
 
 # (words, window columns, environment, the width the rows must have)

@@ -3,25 +3,7 @@ width (its window size, else COLUMNS), with and without -o; through a
 pipe they keep 130 columns; -w always wins."""
 
 from harness import Case, Check, run_on_terminal
-
-PAIR = {"a": "same\nold line\n", "b": "same\nnew line\n"}
-
-
-def rows(width):
-    """kelvo's side-by-side rows of PAIR at the given width (tab size 8)."""
-    offset = (width + 8 + 3) // 16 * 8
-    half = min(offset - 3, width - offset)
-
-    def pad(text, to):
-        col = len(text)
-        out = text
-        while (col // 8 + 1) * 8 <= to:
-            out += "\t"
-            col = (col // 8 + 1) * 8
-        return out + " " * (to - col)
-    return (pad("same"[:half], offset) + "same"[:half] + "\n" +
-            pad("old line"[:half], half + (offset - half - 1) // 2) + "|\t" +
-            "new line"[:half] + "\n")
+from kelvo_tools import PAIR_AT_WIDTH as PAIR, side_rows_at_width as rows
 
 
 def check_terminal(ctx):
