@@ -9,7 +9,10 @@ printed, with the target ratio and whether it was met.  A command whose
 program is missing is skipped.  Environment: TESSARY_BIN (programs),
 TESSARY_BENCH_DATA (inputs), TESSARY_BENCH_RUNS (rounds, default 5),
 TESSARY_BENCH_ONLY (comma-separated case names to run),
-TESSARY_BENCH_MARKDOWN (a file that receives the results as table rows).
+TESSARY_BENCH_MARKDOWN (a file that receives the results as table rows),
+TESSARY_BENCH_BEFORE (the programs of an earlier build: every command that
+runs ours also runs with those, in the same rounds, and its ratio to that
+twin is reported with a target of 1.05x).
 """
 import os
 import shutil
@@ -24,6 +27,9 @@ RUNS = int(os.environ.get("TESSARY_BENCH_RUNS", "5"))
 ONLY = [n for n in os.environ.get("TESSARY_BENCH_ONLY", "").split(",") if n]
 MARKDOWN = os.environ.get("TESSARY_BENCH_MARKDOWN")  # also write table rows here
 ROWS = []
+BEFORE = os.environ.get("TESSARY_BENCH_BEFORE")
+BEFORE = os.path.abspath(BEFORE) if BEFORE else None
+BEFORE_TARGET = 1.05
 
 
 def ours(name):
@@ -53,6 +59,53 @@ def run_once(cmd):
         sys.stderr.write("warning: %s exited %d: %s\n" % (cmd, proc.returncode,
                                                           proc.stderr[:200]))
     return wall, peak, proc.returncode
+
+
+def before_twin(cmd):
+    """The command with the earlier build's programs in place of ours (and
+    first on PATH, for the kelvo run by kelvo3 and merjo), or None when it
+    runs none of ours."""
+    ours_prefix = BIN + "/"
+    if isinstance(cmd, str):
+        if ours_prefix not in cmd:
+            return None
+        return "PATH=%s:$PATH %s" % (BEFORE, cmd.replace(ours_prefix, BEFORE + "/"))
+    if not any(a.startswith(ours_prefix) for a in cmd):
+        return None
+    path = "PATH=" + BEFORE + os.pathsep + os.environ.get("PATH", "")
+    return ["env", path] + [BEFORE + "/" + a[len(ours_prefix):] if a.startswith(ours_prefix)
+                            else a for a in cmd]
+
+
+def with_before(commands):
+    """The commands, followed by the earlier build's twin of each that has
+    one, labelled "LABEL before"."""
+    if not BEFORE:
+        return list(commands)
+    twins = [(label + " before", before_twin(cmd)) for label, cmd in commands]
+    return list(commands) + [(label, cmd) for label, cmd in twins if cmd is not None]
+
+
+def report_against_before(title, mode_name, results):
+    """A row for each command with a twin: its median against the twin's."""
+    global slower
+    for label, med, peak, _ in results:
+        twin = results_by_label(results).get(label + " before")
+        if twin is None:
+            continue
+        ratio = med / twin[1] if twin[1] > 0 else float("inf")
+        ok = ratio <= BEFORE_TARGET
+        slower += not ok
+        verdict = "%6.2fx %s" % (BEFORE_TARGET, "ok" if ok else "SLOWER")
+        print("%-44s %-8s %-16s %9.3f %9.1f %7.2fx %s" % (title, mode_name, label + " / before",
+                                                          med, peak / 1024, ratio, verdict))
+        ROWS.append("| %s | %s | %s / before | %.3f | %.1f | %.2fx | %s |" % (
+            title, mode_name, label, med, peak / 1024, ratio,
+            verdict.replace("ok", "met").replace("SLOWER", "**slower**").strip()))
+
+
+def results_by_label(results):
+    return {r[0]: r for r in results}
 
 
 # A case: name, commands as (label, command or None when missing), the
@@ -201,6 +254,7 @@ def report(title, mode_name, label, med, peak_kb, ratio, target):
 
 
 failed = 0
+slower = 0
 
 
 def memory_case(title, names, command, target):
@@ -225,10 +279,12 @@ def main():
             print("%-44s skipped: a program is missing" % title)
             continue
         for mode, (mode_name, prefix) in enumerate(MODES):
-            bounded = [(label, bound(cmd, prefix)) for label, cmd in present]
-            for label, med, peak, ratio in time_commands(bounded, reference):
+            bounded = [(label, bound(cmd, prefix)) for label, cmd in with_before(present)]
+            results = list(time_commands(bounded, reference))
+            for label, med, peak, ratio in results:
                 report(title, mode_name, label, med, peak, ratio,
                        target_of(targets, label, mode))
+            report_against_before(title, mode_name, results)
     # Peak memory against the input size.
     kelvo = ours("kelvo")
     if kelvo and (not ONLY or "memory" in ONLY):
@@ -238,6 +294,8 @@ def main():
             memory_case("memory: 2 x 4 GB, peak RSS / input size", ("big4g.a", "big4g.b"),
                         [kelvo, "big4g.a", "big4g.b"], 0.6)
     print("targets missed: %d" % failed)
+    if BEFORE:
+        print("slower than the earlier build by more than %.2fx: %d" % (BEFORE_TARGET, slower))
     if MARKDOWN:
         with open(MARKDOWN, "w") as f:
             f.write("\n".join(ROWS) + "\n")

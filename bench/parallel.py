@@ -13,7 +13,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import measure  # noqa: E402
-from measure import ONLY, ROWS, ours, time_commands  # noqa: E402
+from measure import BEFORE, ONLY, ROWS, ours, time_commands, with_before  # noqa: E402
 
 
 def cases():
@@ -56,7 +56,8 @@ def main():
         if ONLY and not any(title.startswith(o) for o in ONLY):
             continue
         present = [(label, cmd) for label, cmd in commands if cmd is not None]
-        for label, med, peak, ratio in time_commands(present, reference):
+        results = list(time_commands(with_before(present), reference))
+        for label, med, peak, ratio in results:
             target = targets.get(label)
             verdict = ""
             if target is not None:
@@ -68,7 +69,11 @@ def main():
             ROWS.append("| %s | %s | %.3f | %.1f | %.2fx | %s |" % (
                 title, label, med, peak / 1024, ratio,
                 verdict.replace("ok", "met").replace("MISSED", "**missed**").strip()))
+        measure.report_against_before(title, "", results)
     print("parallel targets missed: %d" % failed)
+    if BEFORE:
+        print("parallel cases slower than the earlier build by more than %.2fx: %d"
+              % (measure.BEFORE_TARGET, measure.slower))
     if measure.MARKDOWN:
         with open(measure.MARKDOWN, "a") as f:
             f.write("\n".join(ROWS) + "\n")
