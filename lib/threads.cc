@@ -255,6 +255,25 @@ void thread_crew::run(const std::function<void(int)> &work)
   s->work = nullptr;
 }
 
+int thread_crew::count() const
+{
+  return s->count;
+}
+
+void for_each_index(thread_crew &crew, size_t count,
+                    const std::function<void(size_t, int)> &work,
+                    const std::function<void()> &lead)
+{
+  // The crew's start and end of a job order everything else.
+  std::atomic<size_t> next{0};
+  crew.run([&](int part) {
+    if (part == 0 && lead)
+      lead();
+    for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < count;)
+      work(i, part);
+  });
+}
+
 static void *crew_loop(void *arg)
 {
   crew_member member = *static_cast<crew_member *>(arg);

@@ -120,6 +120,8 @@ public:
   thread_crew(const thread_crew &) = delete;
   thread_crew &operator=(const thread_crew &) = delete;
   void run(const std::function<void(int)> &work);
+  // The parts of each job: the count asked for, at least 1.
+  int count() const;
 
   // What the crew's threads share (threads.cc).
   struct state;
@@ -127,3 +129,13 @@ public:
 private:
   state *s;
 };
+
+// On the crew's threads: work(i, part) for i below count, each index
+// once, handed out in increasing order, where part (below crew.count(),
+// 0 on the calling thread) is the crew part running it, so that the work
+// can keep state of its own per part.  The calling thread first runs
+// lead, when given: work of its own done while the other parts take
+// indexes, after which it takes indexes too.  Returns when all are done.
+void for_each_index(thread_crew &crew, size_t count,
+                    const std::function<void(size_t, int)> &work,
+                    const std::function<void()> &lead = nullptr);

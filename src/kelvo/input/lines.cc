@@ -442,6 +442,25 @@ void find_and_hash_each_line(input_file *file)
     split_and_class_mode<false>(file);
 }
 
+// Gives back the room of a side's tables past its lines, under an
+// address-space limit: a table estimated a little short doubles and would
+// hold the room of nearly as many lines again for the rest of the run.
+// Shrinking a block keeps its place, so nothing is copied.
+static void fit_line_tables(input_file *file)
+{
+  const lin origin = file->line_starts_origin;
+  const lin starts = file->known_line_count + 1;
+  if (starts >= file->line_starts_allocated)
+    return;
+  if (void *p = realloc(file->line_starts + origin, size_t(starts - origin) * sizeof(char *))) {
+    file->line_starts = static_cast<const char **>(p) - origin;
+    file->line_starts_allocated = starts;
+  }
+  const lin classes = std::max<lin>(file->compared_line_count, 1);
+  if (void *p = realloc(file->line_classes, size_t(classes) * sizeof(lin)))
+    file->line_classes = static_cast<lin *>(p);
+}
+
 void build_line_classes(input_file sides[2])
 {
   load_class_byte_tables();
@@ -483,4 +502,7 @@ void build_line_classes(input_file sides[2])
   free(heads);
   equivs = nullptr;
   buckets = nullptr;
+  if (address_space_limited())
+    for (int f = 0; f < 2; f++)
+      fit_line_tables(&sides[f]);
 }

@@ -27,7 +27,6 @@
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
-#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -37,10 +36,10 @@
 #include "moved_lines.h"
 #include "output.h"
 #include "side.h"
+#include "side_ahead.h"
 #include "side_blocks.h"
 #include "side_bytes.h"
 #include "threads.h"
-#include "xalloc.h"
 
 using side_text::add_columns;
 using side_text::all_plain;
@@ -472,61 +471,31 @@ bool render_common_rows(FILE *out, const char *const *left, const char *const *r
   return unterminated;
 }
 
-// Common rows rendered on threads: rounds of one part per thread, each
-// part rendered into memory by its thread, then written in order here.
-// The output is that of render_common_rows on outfile.  Colour is off.
+// Common rows rendered on threads (side_ahead.cc): a thread's share is a
+// few megabytes of text, a piece half a share, or less so that every
+// thread has two pieces.  The output is that of render_common_rows on
+// outfile.  Colour is off.
 static void render_common_rows_on_threads(const char *const *left, const char *const *right,
                                          lin count, int threads, const row_gap *gaps)
 {
-  // Each part's stream lives through all rounds, so that its memory is
-  // allocated once.
-  struct part {
-    FILE *stream;
-    char *text;
-    size_t size;
-    bool unterminated;
-    bool failed;
-  };
-  // A part's text stays within a few megabytes: at most 32768 rows, and
-  // fewer when rows can be long.
   lin row_max = merjo_half_width / 2 + merjo_column2_offset / 2 + 1; // half the longest
-  lin most_rows = std::clamp<lin>((lin(1) << 21) / row_max, 1, lin(1) << 15);
-  lin part_rows = std::clamp<lin>((count + threads - 1) / threads, 1, most_rows);
-  threads = int(std::min<lin>(threads, (count + part_rows - 1) / part_rows));
-  std::vector<part> parts(static_cast<size_t>(threads < 2 ? 0 : threads));
-  for (part &p : parts) {
-    p = part{nullptr, nullptr, 0, false, false};
-    p.stream = open_memstream(&p.text, &p.size);
-    if (!p.stream)
-      xalloc_die();
+  pieces_in_order in;
+  in.share = std::clamp<lin>((lin(1) << 20) / row_max, 1, lin(1) << 14);
+  const lin piece = std::clamp<lin>((count + 2 * threads - 1) / (2 * threads), 1,
+                                    std::max<lin>(in.share / 2, 1));
+  in.count = size_t((count + piece - 1) / piece);
+  if (in.count < 2) {
+    end_unterminated_row();
+    row_unterminated = render_common_rows(outfile, left, right, count, gaps, true);
+    return;
   }
-  for (lin done = 0; done < count;) {
-    int used = int(std::min<lin>(threads, (count - done + part_rows - 1) / part_rows));
-    run_on_threads(used, [&](int t) {
-      part &p = parts[size_t(t)];
-      lin first = done + t * part_rows;
-      lin rows = std::min(part_rows, count - first);
-      p.unterminated =
-          render_common_rows(p.stream, left + first, right + first, rows, gaps, true);
-      p.failed = fflush(p.stream) != 0 || ferror(p.stream);
-    });
-    for (int t = 0; t < used; t++) {
-      part &p = parts[size_t(t)];
-      if (p.failed)
-        xalloc_die();
-      end_unterminated_row();
-      fwrite_unlocked(p.text, 1, p.size, outfile);
-      row_unterminated = p.unterminated;
-      // Back to the start: the next round's text replaces this one.
-      if (fseek(p.stream, 0, SEEK_SET) != 0)
-        xalloc_die();
-    }
-    done += used * part_rows;
-  }
-  for (part &p : parts) {
-    fclose(p.stream);
-    free(p.text);
-  }
+  in.rows = [&](size_t k) { return std::min(piece, count - lin(k) * piece); };
+  in.render = [&](FILE *out, size_t k) {
+    lin first = lin(k) * piece;
+    return render_common_rows(out, left + first, right + first, in.rows(k), gaps, true);
+  };
+  in.show = [](size_t, const rows_ahead *ahead) { write_rows_ahead(*ahead); };
+  show_pieces_in_order(in, int(std::min<lin>(threads, lin(in.count))));
 }
 
 void print_common_rows(const char *const *left, const char *const *right, lin count, int threads)

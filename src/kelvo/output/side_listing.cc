@@ -13,7 +13,6 @@
 // the batch is then shown in order on this thread.  The bytes are those
 // of the hunk-by-hunk walk, which every other listing takes.
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "input/input.h"
 #include "output.h"
 #include "side.h"
+#include "side_ahead.h"
 #include "side_blocks.h"
 #include "threads.h"
 #include "xalloc.h"
@@ -33,14 +33,6 @@ namespace
 lin next0;
 lin next1;
 
-// Common rows rendered ahead of their turn, in memory.
-struct rows_ahead {
-  const char *text;
-  size_t size;
-  lin count;
-  bool unterminated;
-};
-
 // A hunk as the listing shows it: its first and last lines, and whether
 // it deletes, adds or changes.
 struct shown_hunk {
@@ -51,8 +43,7 @@ struct shown_hunk {
 } // namespace
 
 // The threads worth rendering common rows of this many bytes (of the old
-// file) without colour.  None under a memory limit: a memory stream that
-// cannot grow drops bytes without an error, and the rows written
+// file) without colour.  None under a memory limit: the rows written
 // directly need no memory of their own.
 static int common_rows_threads(size_t bytes)
 {
@@ -60,16 +51,6 @@ static int common_rows_threads(size_t bytes)
     return 1;
   size_t least = std::max<size_t>(thread_min_bytes(common_rows_thread_bytes), 1);
   return thread_budget(int(std::min<size_t>(bytes / least + 1, thread_caps::side_rows)));
-}
-
-// Writes rows rendered ahead as print_common_rows would have written them.
-static void write_rows_ahead(const rows_ahead &rows)
-{
-  if (rows.count == 0)
-    return;
-  end_unterminated_row();
-  fwrite_unlocked(rows.text, 1, rows.size, outfile);
-  row_unterminated = rows.unterminated;
 }
 
 // The common lines from the first not shown up to limit0 and limit1; the
@@ -167,8 +148,8 @@ static void gather_merjo_hunk(edit_run *hunk)
 
 // The listing of the gathered hunks in batches: the common rows before
 // each hunk of a batch (and after the last hunk) are rendered on threads
-// into memory, the threads taking stretches of neighbouring hunks in
-// order, then every hunk of the batch is shown in order with its common
+// into memory (side_ahead.cc), the threads taking stretches of
+// neighbouring hunks in order, then every hunk of the batch is shown in order with its common
 // rows from memory, by this thread while the others render the next
 // batch.  A run of common rows longer than a thread's share is left to
 // print_common_rows, which renders it on threads by itself; with one
@@ -218,123 +199,19 @@ static void show_hunks_in_batches(int threads)
   // A thread's share of a batch stays within a few megabytes, as on the
   // threaded path of one long run.
   lin row_max = merjo_half_width / 2 + merjo_column2_offset / 2 + 1;
-  lin share = std::clamp<lin>((lin(1) << 20) / row_max, 1, lin(1) << 14);
   const row_gap *gaps = common_row_gaps();
-
-  struct part {
-    FILE *stream = nullptr;
-    char *text = nullptr;
-    size_t size = 0;
-    bool failed = false;
+  pieces_in_order in;
+  in.count = items;
+  in.share = std::clamp<lin>((lin(1) << 20) / row_max, 1, lin(1) << 14);
+  in.rows = pairs_before;
+  in.render = [&](FILE *out, size_t k) {
+    return render_common_rows(out, &old_lines[first_pair(k)], &new_lines[first_pair1(k)],
+                              pairs_before(k), gaps, true);
   };
-  struct rendered {
-    int part;
-    size_t offset;
-    rows_ahead rows;
-  };
-  // One batch: items first to last, their rendered rows, the streams that
-  // hold them, and the stretches of neighbouring items the threads take.
-  struct batch {
-    size_t first = 0, last = 0;
-    std::vector<rendered> items;
-    std::vector<part> parts;
-    std::vector<size_t> cuts;
-  };
-  // Two batches: one rendered while the other is shown.
-  batch batches[2];
-  for (batch &b : batches) {
-    b.parts.resize(size_t(threads));
-    for (part &p : b.parts) {
-      p.stream = open_memstream(&p.text, &p.size);
-      if (!p.stream)
-        xalloc_die();
-    }
-  }
-  std::atomic<size_t> next_stretch{0};
-  thread_crew crew(threads);
-
-  // Renders stretches of b, taken in order, into the stream of thread t.
-  auto render = [&](batch &b, int t) {
-    part &p = b.parts[size_t(t)];
-    for (size_t s; (s = next_stretch.fetch_add(1)) + 1 < b.cuts.size();) {
-      for (size_t j = b.cuts[s]; j < b.cuts[s + 1]; j++) {
-        rendered &r = b.items[j - b.first];
-        lin count = pairs_before(j);
-        r.part = t;
-        r.offset = size_t(ftell(p.stream));
-        r.rows.count = count;
-        r.rows.unterminated =
-            0 < count && render_common_rows(p.stream, &old_lines[first_pair(j)],
-                                            &new_lines[first_pair1(j)], count, gaps, true);
-        r.rows.size = size_t(ftell(p.stream)) - r.offset;
-      }
-    }
-    p.failed |= fflush(p.stream) != 0 || ferror(p.stream) != 0;
-  };
-  // Shows the items of b in order, then empties it.
-  auto show = [&](batch &b) {
-    if (b.first == b.last)
-      return;
-    for (part &p : b.parts)
-      if (p.failed)
-        xalloc_die();
-    for (size_t j = b.first; j < b.last; j++) {
-      rendered &r = b.items[j - b.first];
-      r.rows.text = b.parts[size_t(r.part)].text + r.offset;
-      show_item(j, &r.rows);
-    }
-    for (part &p : b.parts)
-      if (fseek(p.stream, 0, SEEK_SET) != 0)
-        xalloc_die();
-    // Only the batch's own pages are given back: the others may be read.
-    drop_items(b.first, b.last);
-    b.first = b.last = 0;
-  };
-
-  batch *shown = &batches[0], *next = &batches[1];
-  for (size_t k = 0; k < items;) {
-    if (share < pairs_before(k)) {
-      show(*shown);
-      show_item(k, nullptr);
-      drop_items(k, k + 1);
-      k++;
-      continue;
-    }
-    // The next batch: items from k whose rows fit all the threads'
-    // shares, cut into twice as many stretches of about equal rows.
-    batch &b = *next;
-    b.first = b.last = k;
-    lin rows = 0;
-    while (b.last < items && pairs_before(b.last) <= share &&
-           rows + pairs_before(b.last) <= lin(threads) * share)
-      rows += pairs_before(b.last++);
-    const lin stretches = 2 * lin(threads);
-    b.cuts.assign(1, k);
-    lin each = rows / stretches + 1, acc = 0;
-    for (size_t j = k; j < b.last; j++) {
-      acc += pairs_before(j);
-      if (acc >= each * lin(b.cuts.size()) && lin(b.cuts.size()) < stretches && j + 1 < b.last)
-        b.cuts.push_back(j + 1);
-    }
-    b.cuts.push_back(b.last);
-    b.items.assign(b.last - b.first, rendered{});
-    // This thread shows the batch before while the others render this
-    // one, then helps them.
-    next_stretch = 0;
-    crew.run([&](int t) {
-      if (t == 0)
-        show(*shown);
-      render(b, t);
-    });
-    std::swap(shown, next);
-    k = b.last;
-  }
-  show(*shown);
-  for (batch &b : batches)
-    for (part &p : b.parts) {
-      fclose(p.stream);
-      free(p.text);
-    }
+  in.show = show_item;
+  // Only the batch's own pages are given back: the others may be read.
+  in.shown = drop_items;
+  show_pieces_in_order(in, threads);
 }
 
 void print_merjo_script(edit_run *script)

@@ -2,7 +2,8 @@
 // runs once; after an index whose work says stop, no later one is taken
 // while every earlier one is still done, whatever the thread count; a
 // background task has run by the time wait returns, on a thread of its
-// own only when asked to.
+// own only when asked to; on a crew, each index runs on one part, the
+// caller's part running its lead first.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -65,5 +66,42 @@ TEST(BackgroundTask, RunsOnceOnItsOwnThreadWhenWorthIt)
       task.wait(); // a second wait returns at once
     }
     EXPECT_EQ(runs.load(), 1);
+  }
+}
+
+TEST(ForEachIndexOnACrew, EveryIndexOnceEachOnAPartAndTheLeadFirst)
+{
+  for (int threads : {1, 2, 5}) {
+    thread_crew crew(threads);
+    // Several jobs on the same crew, as a series of batches would be.
+    for (size_t count : {size_t{0}, size_t{1}, size_t{4}, size_t{777}}) {
+      std::vector<std::atomic<int>> runs(count);
+      std::vector<std::atomic<int>> part_of(count);
+      std::atomic<int> lead_runs{0};
+      std::atomic<bool> lead_done{false};
+      std::atomic<int> part0_before_lead{0};
+      pthread_t lead_thread{};
+      for_each_index(
+          crew, count,
+          [&](size_t i, int part) {
+            runs[i].fetch_add(1);
+            part_of[i].store(part);
+            if (part == 0 && !lead_done.load())
+              part0_before_lead.fetch_add(1);
+          },
+          [&] {
+            lead_thread = pthread_self();
+            lead_runs.fetch_add(1);
+            lead_done.store(true);
+          });
+      EXPECT_EQ(lead_runs.load(), 1);
+      EXPECT_TRUE(pthread_equal(lead_thread, pthread_self()));
+      EXPECT_EQ(part0_before_lead.load(), 0);
+      for (size_t i = 0; i < count; i++) {
+        ASSERT_EQ(runs[i].load(), 1) << "threads " << threads << " count " << count << " i " << i;
+        ASSERT_LT(part_of[i].load(), crew.count());
+        ASSERT_GE(part_of[i].load(), 0);
+      }
+    }
   }
 }
