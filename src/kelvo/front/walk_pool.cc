@@ -49,6 +49,7 @@
 #include "i18n.h"
 #include "threads.h"
 #include "walk_frames.h"
+#include "walk_gather.h"
 
 
 namespace
@@ -437,6 +438,9 @@ void replay(const std::string &output, int status)
     const char *bytes = output.data() + pos + 1 + frame_word;
     if (tag == 1) {
       fwrite(bytes, 1, n, stdout);
+    } else if (tag != 2) {
+      // The beginnings, ends and records of pairs of a gathering walk.
+      walk_gather_mark(tag, bytes, n);
     } else {
       if (fcntl(STDOUT_FILENO, F_GETFL) >= 0)
         fflush(stdout);

@@ -28,6 +28,7 @@
 
 #include "threads.h"
 #include "walk_frames.h"
+#include "walk_gather.h"
 
 bool walk_worker;
 
@@ -235,6 +236,14 @@ bool write_fully(int fd, const char *buffer, size_t size)
     size -= static_cast<size_t>(n);
   }
   return true;
+}
+
+void walk_worker_segment(int tag, const char *bytes, size_t size)
+{
+  captured.push_back(static_cast<char>(tag));
+  put64(captured, size);
+  captured.append(bytes, size);
+  last_segment = SIZE_MAX;
 }
 
 bool walk_worker_hands_back(const file_pair *parent)

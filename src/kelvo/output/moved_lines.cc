@@ -36,19 +36,23 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "line_pairing.h"
+#include "moved_across.h"
 
 moved_mode color_moved = moved_mode::no;
 unsigned color_moved_ws = 0;
+void (*moved_records_sink)(const char *bytes, size_t size);
+const moved_ranges *moved_across_pairs;
 
 namespace
 {
 
-constexpr size_t candidate_limit = 16;
-constexpr size_t block_letters = 20;
+constexpr size_t candidate_limit = moved_candidate_limit;
+constexpr size_t block_letters = moved_block_letters;
 constexpr size_t edited_block_lines = 3;
 // Two thirds of the words' bytes shared: a line with one name or one
 // number changed is well above it, a line rewritten is well below.
@@ -352,6 +356,47 @@ void mark_plain()
   }
 }
 
+// The lines moved from or to other pairs of the walk: marked, and their
+// ranges added to those of the side for the stripes (none for plain).  A
+// range beyond the lines (the files changed since they were gathered) is
+// left out.
+void mark_across(const moved_ranges &across, std::vector<std::pair<size_t, size_t>> *old_ranges,
+                 std::vector<std::pair<size_t, size_t>> *new_ranges)
+{
+  std::vector<std::pair<size_t, size_t>> *ranges[2] = {old_ranges, new_ranges};
+  for (int side = 0; side < 2; side++)
+    for (auto [first, end] : across.side[side]) {
+      if (first >= end || end > sides[side].line.size())
+        continue;
+      for (size_t p = first; p < end; p++)
+        sides[side].info[p] |= is_moved;
+      if (ranges[side])
+        ranges[side]->push_back({first, end});
+    }
+}
+
+// The records of the pair's changed lines for the walk's moves across
+// pairs: the count of deleted and of added lines, then per line its
+// hash, number, indentation and (added lines only) letters and digits.
+void send_records()
+{
+  std::string bytes;
+  auto put = [&bytes](const auto &v) { bytes.append(reinterpret_cast<const char *>(&v), sizeof v); };
+  for (int side = 0; side < 2; side++)
+    put(uint64_t(sides[side].line.size()));
+  for (int side = 0; side < 2; side++) {
+    const side_lines &s = sides[side];
+    for (size_t p = 0; p < s.line.size(); p++) {
+      moved_record r = {s.hash[p], s.line[p],
+                        int32_t(std::clamp<lin>(s.indent[p], -1, INT32_MAX)), 0};
+      if (side == 1)
+        r.letters = uint32_t(std::min<size_t>(letters(1, s, p, 1), UINT32_MAX));
+      put(r);
+    }
+  }
+  moved_records_sink(bytes.data(), bytes.size());
+}
+
 } // namespace
 
 bool parse_color_moved(const char *arg)
@@ -421,11 +466,16 @@ void find_moved_lines(edit_run *script)
     for (lin k = 0; k < run->insert_count; k++)
       add_line(&sides[1], 1, run->new_line + k, run_id);
   }
-  if (sides[0].line.empty() || sides[1].line.empty())
+  if (moved_records_sink)
+    send_records();
+  const moved_ranges *across = moved_across_pairs;
+  if ((sides[0].line.empty() || sides[1].line.empty()) && !across)
     return;
   found = true;
   if (color_moved == moved_mode::plain) {
     mark_plain();
+    if (across)
+      mark_across(*across, nullptr, nullptr);
     return;
   }
 
@@ -458,6 +508,8 @@ void find_moved_lines(edit_run *script)
 
   std::vector<std::pair<size_t, size_t>> old_ranges, new_ranges;
   block_ranges(std::move(accepted), &old_ranges, &new_ranges);
+  if (across)
+    mark_across(*across, &old_ranges, &new_ranges);
   stripe(&sides[0], old_ranges);
   stripe(&sides[1], new_ranges);
 }

@@ -1,0 +1,32 @@
+// Moves across the pairs of one directory walk: the walk is run once with
+// everything it writes held back, then written with each pair's moved
+// lines known (walk_gather.cc).
+#pragma once
+
+#include <cstddef>
+
+#include "kelvo.h"
+
+// True while the walk is being gathered, in this process or a worker.
+extern bool walk_gathering;
+
+// Whether the walk of the top pair gathers first: a pair of directories at
+// the top, with colour and --color-moved on (and no pagination).
+bool walk_gathers_moves(const file_pair *pair);
+
+// The whole walk of pair, gathered by walk (the directory walk itself),
+// then written; returns the walk's status.
+int walk_with_moves_across(file_pair *pair, int (*walk)(file_pair *));
+
+// While gathering: the comparison of the contents of entry name0, name1
+// (either null for a side that lacks it) of parent begins, or ends with
+// status.
+void walk_gather_pair_begin(const file_pair *parent, const char *name0, const char *name1);
+void walk_gather_pair_end(int status);
+
+// While gathering: a segment other than the standard streams' (a pair's
+// beginning or end or its records), here or from a worker's answer.
+void walk_gather_mark(int tag, const char *bytes, size_t size);
+
+// In a worker: puts a segment of tag into the entry's captured streams.
+void walk_worker_segment(int tag, const char *bytes, size_t size);
