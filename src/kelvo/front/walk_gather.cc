@@ -39,6 +39,7 @@
 #include "i18n.h"
 #include "output/moved_across.h"
 #include "output/moved_lines.h"
+#include "threads.h"
 #include "walk_frames.h"
 #include "walk_pool.h"
 
@@ -56,11 +57,18 @@ enum : char {
   tag_begin_dropped = 6,
 };
 
-constexpr size_t tape_limit = size_t{32} << 20;
+// TESSARY_WALK_TAPE_BYTES replaces it, so that the tests reach it with
+// small trees.
+size_t tape_limit()
+{
+  static const long long forced = numeric_setting("TESSARY_WALK_TAPE_BYTES");
+  return forced >= 0 ? static_cast<size_t>(forced) : size_t{32} << 20;
+}
 
 std::string tape;
 size_t last_segment = SIZE_MAX; // of tag 1 or 2, which the next one of its tag extends
 size_t pair_at = SIZE_MAX;      // the beginning of the pair being compared
+bool pair_records_seen;         // and whether it sent its records
 FILE *real_out, *real_err;
 
 void put_segment(int tag, const char *bytes, size_t size)
@@ -292,16 +300,28 @@ void walk_gather_pair_end(int status)
 void walk_gather_mark(int tag, const char *bytes, size_t size)
 {
   fflush(stdout);
+  std::string &to = walk_worker ? walk_worker_captured() : tape;
   if (walk_worker) {
-    walk_worker_segment(tag, bytes, size);
-    return;
+    to.push_back(static_cast<char>(tag));
+    put64(to, size);
+    to.append(bytes, size);
+  } else {
+    put_segment(tag, bytes, size);
   }
-  if (tag == tag_begin)
-    pair_at = tape.size();
-  put_segment(tag, bytes, size);
-  if (tag == tag_end && pair_at != SIZE_MAX) {
-    if (tape.size() > tape_limit)
+  if (tag == tag_begin) {
+    pair_at = to.size() - (1 + frame_word + size);
+    pair_records_seen = false;
+  } else if (tag == tag_records) {
+    pair_records_seen = true;
+  } else if (tag == tag_end && pair_at != SIZE_MAX) {
+    if (!pair_records_seen) {
+      // A pair without changed lines has no moves: its marks go.
+      to.erase(pair_at, 1 + frame_word + get64(&to[pair_at + 1]));
+      to.resize(to.size() - (1 + frame_word + size));
+      last_segment = SIZE_MAX;
+    } else if (!walk_worker && tape.size() > tape_limit()) {
       drop_pair_output();
+    }
     pair_at = SIZE_MAX;
   }
 }

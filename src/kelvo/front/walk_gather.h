@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "kelvo.h"
 
@@ -28,5 +29,6 @@ void walk_gather_pair_end(int status);
 // beginning or end or its records), here or from a worker's answer.
 void walk_gather_mark(int tag, const char *bytes, size_t size);
 
-// In a worker: puts a segment of tag into the entry's captured streams.
-void walk_worker_segment(int tag, const char *bytes, size_t size);
+// In a worker: the entry's captured streams (walk_worker.cc), which the
+// caller may change: the next bytes written start a segment of their own.
+std::string &walk_worker_captured();

@@ -238,12 +238,10 @@ bool write_fully(int fd, const char *buffer, size_t size)
   return true;
 }
 
-void walk_worker_segment(int tag, const char *bytes, size_t size)
+std::string &walk_worker_captured()
 {
-  captured.push_back(static_cast<char>(tag));
-  put64(captured, size);
-  captured.append(bytes, size);
   last_segment = SIZE_MAX;
+  return captured;
 }
 
 bool walk_worker_hands_back(const file_pair *parent)

@@ -31,6 +31,11 @@
 // their hashes; memory, about 50 bytes per changed line of the pair,
 // given back at the next pair.  The lines are read once before the
 // listing reads them again.
+//
+// In a directory walk that gathers moves across its pairs
+// (walk_gather.cc), each pair's changed lines also go out as records
+// (moved_across.h); when the pair is listed again with lines moved to or
+// from other pairs, those are marked and striped with its own blocks.
 #include "moved_lines.h"
 
 #include <algorithm>
