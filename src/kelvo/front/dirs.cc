@@ -75,7 +75,7 @@ walk_entry next_entry(const char **&names0, const char **&names1)
   }
   const char *name0 = order <= 0 ? *names0++ : nullptr;
   const char *name1 = order >= 0 ? *names1++ : nullptr;
-  return {name0, name1};
+  return {name0, name1, nullptr};
 }
 
 // Walks copies of the two lists to find every entry in walk order.

@@ -31,6 +31,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <unordered_map>
 #include <unistd.h>
 #include <vector>
 
@@ -170,21 +171,49 @@ const char *take_text(const char *&p)
   return text;
 }
 
-// Compares again the pair whose beginning is body, with its lines moved
-// across pairs known; its status.
-int compare_again(const char *body, const moved_ranges &moves)
+// A pair to compare again: its parent and entry as its beginning gave
+// them, and its lines moved across pairs.
+struct again {
+  file_pair parent;
+  walk_entry entry;
+  const moved_ranges *moves;
+};
+
+again read_again(const char *body, const moved_ranges *moves)
 {
   const char *p = body;
-  file_pair parent = {};
+  again a = {};
   for (int i = 0; i < 2; i++)
-    parent.sides[i].file_name = take_text(p);
-  const char *name0 = take_text(p), *name1 = take_text(p);
+    a.parent.sides[i].file_name = take_text(p);
+  a.entry.name0 = take_text(p);
+  a.entry.name1 = take_text(p);
   for (int i = 0; i < 2; i++) {
-    memcpy(&parent.sides[i].status, p, sizeof(struct stat));
+    memcpy(&a.parent.sides[i].status, p, sizeof(struct stat));
     p += sizeof(struct stat);
   }
-  moved_across_pairs = &moves;
-  int status = compare_files(&parent, name0, name1);
+  a.moves = moves;
+  return a;
+}
+
+// The moves of the pairs compared again, by their names, for the workers
+// that compare them.
+std::unordered_map<std::string, const moved_ranges *> moves_by_names;
+
+std::string names_key(const char *const names[4])
+{
+  std::string key;
+  for (int i = 0; i < 4; i++) {
+    key.push_back(names[i] ? '\2' : '\1');
+    if (names[i])
+      key.append(names[i]).push_back('\0');
+  }
+  return key;
+}
+
+int compare_again(const again &a)
+{
+  moved_across_pairs = a.moves;
+  int status = compare_files(const_cast<file_pair *>(&a.parent), a.entry.name0, a.entry.name1);
   moved_across_pairs = nullptr;
   return status;
 }
@@ -243,7 +272,27 @@ int walk_with_moves_across(file_pair *pair, int (*walk)(file_pair *))
   std::vector<moved_ranges> moves = find_moved_across(records);
   std::vector<pair_records>().swap(records);
 
+  // The pairs with lines moved across pairs, and those whose output was
+  // let go, are compared again, on workers when there are many.
+  std::vector<again> agains;
   size_t k = 0;
+  for (size_t at : begins) {
+    const moved_ranges &m = moves[k++];
+    if (tape[at] == tag_begin_dropped || !m.side[0].empty() || !m.side[1].empty())
+      agains.push_back(read_again(&tape[at + 1 + frame_word], &m));
+  }
+  std::vector<walk_entry> entries;
+  for (again &a : agains) {
+    a.entry.parent = &a.parent;
+    entries.push_back(a.entry);
+    const char *names[4] = {a.parent.sides[0].file_name, a.parent.sides[1].file_name,
+                            a.entry.name0, a.entry.name1};
+    moves_by_names[names_key(names)] = a.moves;
+  }
+  const bool entered = !entries.empty() && walk_pool_enter(pair, entries.data(), entries.size());
+
+  k = 0;
+  size_t j = 0;
   for (size_t pos = 0; pos < tape.size();) {
     char tag = tape[pos];
     uint64_t n = get64(&tape[pos + 1]);
@@ -253,9 +302,12 @@ int walk_with_moves_across(file_pair *pair, int (*walk)(file_pair *))
       write_stream(tag, bytes, n);
     } else if (tag == tag_begin || tag == tag_begin_dropped) {
       const moved_ranges &m = moves[k++];
-      if (tag == tag_begin && m.side[0].empty() && m.side[1].empty())
+      if (j == agains.size() || agains[j].moves != &m)
         continue;
-      int status = compare_again(bytes, m);
+      int status;
+      if (!entered || !walk_pool_entry(j, &status))
+        status = compare_again(agains[j]);
+      j++;
       if (status > result)
         result = status;
       // What the pair wrote the first time is left out.
@@ -266,9 +318,20 @@ int walk_with_moves_across(file_pair *pair, int (*walk)(file_pair *))
         pfatal_with_name(_("standard output"));
     }
   }
+  if (entered)
+    walk_pool_leave(pair, true);
+  moves_by_names.clear();
   std::string().swap(tape);
   last_segment = pair_at = SIZE_MAX;
   return result;
+}
+
+const moved_ranges *walk_gather_moves_of(const char *const names[4])
+{
+  if (moves_by_names.empty())
+    return nullptr;
+  auto at = moves_by_names.find(names_key(names));
+  return at == moves_by_names.end() ? nullptr : at->second;
 }
 
 void walk_gather_pair_begin(const file_pair *parent, const char *name0, const char *name1)

@@ -29,6 +29,12 @@ void walk_gather_pair_end(int status);
 // beginning or end or its records), here or from a worker's answer.
 void walk_gather_mark(int tag, const char *bytes, size_t size);
 
+// In a worker comparing again the pairs of a gathered walk: the lines
+// moved across pairs of the pair of those names (parent's two, entry's
+// two, null for a side that lacks it), or null.
+struct moved_ranges;
+const moved_ranges *walk_gather_moves_of(const char *const names[4]);
+
 // In a worker: the entry's captured streams (walk_worker.cc), which the
 // caller may change: the next bytes written start a segment of their own.
 std::string &walk_worker_captured();
