@@ -11,18 +11,24 @@
 // to compare it again) and an end (5: its status), and the listing of
 // a pair sends its changed-line records (3, moved_lines.cc); a worker puts
 // the same segments in its answers, which reach the tape in walk order.
-// The pairs are numbered in tape order, so the numbering, the moves and
-// the output do not depend on the number of workers.  Then
-// find_moved_across matches the records of the whole tree, and the tape
-// is written out: a pair with lines moved across pairs is compared again
-// with those lines known, every other segment is written as it was.
+// A pair without changed lines (equal files, a binary pair, a failed
+// read) can have no moves: its marks are taken off again at its end.  The
+// pairs are numbered in tape order, so the numbering, the moves and the
+// output do not depend on the number of workers.  Then find_moved_across
+// matches the records of the whole tree, and the tape is written out: a
+// pair with lines moved across pairs is compared again with those lines
+// known (on the walk's workers, started again, when there are many; they
+// find a pair's moves by its names), every other segment is written as it
+// was.  The exit status is the gathered walk's (or worse, should a pair
+// compared again fail).
 //
 // Memory: the tape, about the size of the listing, plus 24 bytes per
 // changed line.  Past tape_limit, the output of each further pair is let
 // go (its beginning becomes 6) and the pair is compared again when
 // written.  A fatal error while gathering writes out what the tape holds
 // before the process ends, so the listing up to the error is not lost.
-// Without colour or --color-moved, or under pagination, none of this runs.
+// Without colour or --color-moved, with -q, or under pagination, none of
+// this runs.
 #include "walk_gather.h"
 
 #include <cstdint>
@@ -135,11 +141,12 @@ void write_stream(int tag, const char *bytes, size_t size)
 
 void restore_streams()
 {
-  fflush(stdout);
-  fflush(stderr);
+  // The real streams first: whatever the flush below leads to writes
+  // there, never again to the tape being closed.
   FILE *out = stdout, *err = stderr;
   stdout = real_out;
   stderr = real_err;
+  fflush(out);
   fclose(out);
   fclose(err);
   walk_gathering = false;
@@ -222,7 +229,7 @@ int compare_again(const again &a)
 
 bool walk_gathers_moves(const file_pair *pair)
 {
-  return !pair->parent && !walk_worker && !walk_gathering && color_output &&
+  return !pair->parent && !walk_worker && !walk_gathering && color_output && !brief &&
          color_moved != moved_mode::no && !paginate;
 }
 
