@@ -299,31 +299,52 @@ bool mark_block(const block &b, bool edited)
   return true;
 }
 
-// The line ranges of the blocks on each side, a block moved whole and a
-// block moved with edits that follow each other on both sides taken as
-// one (the same function, partly edited).
+// Whether the changed line at place p of side directly follows the one
+// at place p - 1 in its file.
+bool next_in_file(int side, size_t p)
+{
+  return p > 0 && p < sides[side].line.size() &&
+         sides[side].line[p - 1] + 1 == sides[side].line[p];
+}
+
+// The line ranges of the blocks on each side.  Blocks that follow each
+// other on both sides are taken as one (a block moved whole and a block
+// moved with edits: the same function, partly edited), and so are blocks
+// that follow each other on one side and have one changed line, moved
+// nowhere, between them on the other (a line inserted into or removed from
+// the moved function): the line keeps its own colour, the block its one
+// stripe.
 void block_ranges(std::vector<block> blocks, std::vector<std::pair<size_t, size_t>> *old_ranges,
                   std::vector<std::pair<size_t, size_t>> *new_ranges)
 {
   std::sort(blocks.begin(), blocks.end(),
             [](const block &x, const block &y) { return x.new_first < y.new_first; });
-  std::vector<block> joined;
+  struct span {
+    size_t old_first, old_end, new_first, new_end;
+  };
+  std::vector<span> joined;
+  auto gap = [](int side, size_t end, size_t first) {
+    return first == end + 1 && next_in_file(side, end) && next_in_file(side, first) &&
+           !(sides[side].info[end] & is_moved);
+  };
   for (const block &b : blocks) {
+    const size_t old_first = b.old_first, new_first = b.new_first;
     if (!joined.empty()) {
-      block &last = joined.back();
-      size_t new_end = last.new_first + last.count, old_end = last.old_first + last.count;
-      if (new_end == b.new_first && old_end == b.old_first &&
-          sides[1].line[new_end - 1] + 1 == sides[1].line[b.new_first] &&
-          sides[0].line[old_end - 1] + 1 == sides[0].line[b.old_first]) {
-        last.count += b.count;
+      span &last = joined.back();
+      const bool old_next = last.old_end == old_first && next_in_file(0, old_first);
+      const bool new_next = last.new_end == new_first && next_in_file(1, new_first);
+      if ((old_next && new_next) || (old_next && gap(1, last.new_end, new_first)) ||
+          (new_next && gap(0, last.old_end, old_first))) {
+        last.old_end = old_first + b.count;
+        last.new_end = new_first + b.count;
         continue;
       }
     }
-    joined.push_back(b);
+    joined.push_back({old_first, old_first + b.count, new_first, new_first + b.count});
   }
-  for (const block &b : joined) {
-    old_ranges->push_back({b.old_first, b.old_first + b.count});
-    new_ranges->push_back({b.new_first, b.new_first + b.count});
+  for (const span &b : joined) {
+    old_ranges->push_back({b.old_first, b.old_end});
+    new_ranges->push_back({b.new_first, b.new_end});
   }
 }
 
