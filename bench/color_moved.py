@@ -3,7 +3,10 @@
 --color=always on the 100 MB sparse pair, the 20 MB dense pair and the
 10 MB repetitive pair (five distinct lines, so every added line has
 thousands of deleted lines of the same text), alternating, RUNS rounds;
-prints the medians and the ratios with their target (1.3x).
+prints the medians and the ratios with their target (1.3x).  Then kelvo
+-r on the 20,000-file tree (tree_a, tree_b, from gen.py), where the moves
+across the tree's pairs are gathered first, with all cores and on two
+(taskset -c 0,1), with the peak resident size (target 1.5x).
 
 Called by bench/color_moved.sh.  Writes any of the three pairs missing
 from TESSARY_BENCH_DATA with gen.py's own recipe (same seeds, same bytes).
@@ -12,6 +15,7 @@ TESSARY_BENCH_RUNS, TESSARY_BENCH_SCALE).
 """
 import os
 import random
+import shutil
 import statistics
 import sys
 
@@ -22,6 +26,7 @@ import gen  # noqa: E402
 import measure  # noqa: E402
 
 TARGET = 1.3
+TREE_TARGET = 1.5
 PAIRS = [("sparse100", 1, 100, 0.001, gen.source_line),
          ("dense20", 3, 20, 0.05, gen.source_line),
          ("repeat10", 6, 10, 0.01, gen.repetitive_line)]
@@ -36,6 +41,39 @@ def ensure_pair(data, scale, name, seed, megabytes, rate, make):
     lines = gen.lines_of_size(rng, megabytes * int(1e6 * scale), make)
     gen.write(a, lines)
     gen.write(b, gen.edited(rng, lines, rate, make))
+
+
+def tree_rows(kelvo):
+    if not os.path.isdir(os.path.join(measure.DATA, "tree_b")):
+        print("tree_a/tree_b missing in %s (bench/gen.py writes them)" % measure.DATA)
+        return 0
+    failed = 0
+    taskset = shutil.which("taskset")
+    for cores, prefix in (("all", []), ("0,1", [taskset, "-c", "0,1"] if taskset else None)):
+        if prefix is None:
+            continue
+        base = prefix + [kelvo, "-r", "--color=always"]
+        commands = [("--color=always", base + ["tree_a", "tree_b"]),
+                    ("--color-moved (zebra)", base + ["--color-moved", "tree_a", "tree_b"])]
+        times = {label: [] for label, _ in commands}
+        peaks = {label: [] for label, _ in commands}
+        for _ in range(measure.RUNS):
+            for label, cmd in commands:
+                wall, peak, _ = measure.run_once(cmd)
+                times[label].append(wall)
+                peaks[label].append(peak)
+        ref = statistics.median(times["--color=always"])
+        for label, _ in commands:
+            med = statistics.median(times[label])
+            ratio = med / ref
+            verdict = "peak %d KB" % statistics.median(peaks[label])
+            if label != "--color=always":
+                ok = ratio <= TREE_TARGET
+                failed += not ok
+                verdict += ", %.2fx %s" % (TREE_TARGET, "ok" if ok else "MISSED")
+            print("%-10s %-6s %-34s %9.3f %7.2fx %s" % ("tree", "cores " + cores, label[:34], med,
+                                                        ratio, verdict))
+    return failed
 
 
 def main():
@@ -75,6 +113,8 @@ def main():
                     verdict = "%.2fx %s" % (TARGET, "ok" if ok else "MISSED")
                 print("%-10s %-6s %-34s %9.3f %7.2fx %s" % (name, style, label[:34], med, ratio,
                                                             verdict))
+    if not only or "tree".startswith(only) or only.startswith("tree"):
+        failed += tree_rows(kelvo)
     print("targets missed: %d" % failed)
     return 1 if failed else 0
 

@@ -29,6 +29,7 @@
 const char *program_name = "tessary";
 int exit_failure = EXIT_FAILURE;
 void (*exit_hook)(int status);
+void (*end_program_flush)();
 
 namespace
 {
@@ -90,6 +91,10 @@ void end_program(int status)
   if (exit_hook)
     exit_hook(status);
   claim_the_end();
+  if (void (*flush)() = end_program_flush) {
+    end_program_flush = nullptr;
+    flush();
+  }
   if (only_thread())
     exit(status);
   if (fcntl(STDOUT_FILENO, F_GETFL) >= 0)

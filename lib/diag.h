@@ -24,6 +24,10 @@ void set_program_name(const char *argv0);
 // instead; it must not return.
 [[noreturn]] void end_program(int status);
 extern void (*exit_hook)(int status);
+// Called once by end_program, on the thread that ends the process, before
+// the streams are flushed: a program holding output back in memory writes
+// it out here.  Null when nothing is held.
+extern void (*end_program_flush)();
 
 // Makes the calling thread the one that ends the process, as the fatal
 // paths do before their diagnostic: false when another thread already is

@@ -21,6 +21,7 @@
 #include "dirs.h"
 #include "front.h"
 #include "i18n.h"
+#include "walk_gather.h"
 #include "walk_pool.h"
 #include "xalloc.h"
 
@@ -182,6 +183,8 @@ const char *last_component(const char *name)
 
 int compare_files(file_pair *parent, const char *name0, const char *name1)
 {
+  // The entry's names as given, for the walk that gathers moves.
+  const char *const entry0 = name0, *const entry1 = name1;
   if ((!name0 || !name1) && !(unidirectional_new_file && !name0) && !new_file) {
     int present = name0 ? 0 : 1;
     // TRANSLATORS: a directory, then the name of an entry found only there.
@@ -309,6 +312,10 @@ int compare_files(file_pair *parent, const char *name0, const char *name1)
       free(owned[0]);
       free(owned[1]);
       return walk_deferred;
+    } else if (walk_gathering && parent) [[unlikely]] {
+      walk_gather_pair_begin(parent, entry0, entry1);
+      status = compare_contents(&pair, same);
+      walk_gather_pair_end(status);
     } else {
       status = compare_contents(&pair, same);
     }

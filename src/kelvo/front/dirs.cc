@@ -22,6 +22,7 @@
 #include "exclude.h"
 #include "i18n.h"
 #include "same_file.h"
+#include "walk_gather.h"
 #include "walk_pool.h"
 #include "xalloc.h"
 
@@ -74,7 +75,7 @@ walk_entry next_entry(const char **&names0, const char **&names1)
   }
   const char *name0 = order <= 0 ? *names0++ : nullptr;
   const char *name1 = order >= 0 ? *names1++ : nullptr;
-  return {name0, name1};
+  return {name0, name1, nullptr};
 }
 
 // Walks copies of the two lists to find every entry in walk order.
@@ -209,6 +210,13 @@ bool dir_loop(const file_pair *pair, int side)
 
 int kelvo_dirs(file_pair *pair, int (*handle_entry)(file_pair *, const char *, const char *))
 {
+  if (walk_gathers_moves(pair)) [[unlikely]] {
+    // Moves across the pairs of the tree are coloured: the whole walk is
+    // gathered first.
+    static int (*handle)(file_pair *, const char *, const char *);
+    handle = handle_entry;
+    return walk_with_moves_across(pair, [](file_pair *p) { return kelvo_dirs(p, handle); });
+  }
   const input_file *sides = pair->sides;
   if ((sides[0].fd == fd_absent || dir_loop(pair, 0)) &&
       (sides[1].fd == fd_absent || dir_loop(pair, 1))) {

@@ -4,7 +4,8 @@
 //           (a length of all ones for a side that lacks it), then the
 //           pair's two file statuses;
 //   answer: status, length, then the entry's captured streams as
-//           segments of a tag byte (1 standard output, 2 standard error),
+//           segments of a tag byte (1 standard output, 2 standard error;
+//           3 to 5 the marks of a walk that gathers moves, walk_gather.cc),
 //           a length and the bytes.
 #pragma once
 

@@ -49,6 +49,7 @@
 #include "i18n.h"
 #include "threads.h"
 #include "walk_frames.h"
+#include "walk_gather.h"
 
 
 namespace
@@ -255,8 +256,9 @@ void hand_out()
         return;
       const walk_entry &e = lv->entries[k];
       std::string body;
-      put_text(body, lv->pair->sides[0].file_name);
-      put_text(body, lv->pair->sides[1].file_name);
+      const file_pair *parent = e.parent ? e.parent : lv->pair;
+      put_text(body, parent->sides[0].file_name);
+      put_text(body, parent->sides[1].file_name);
       put_text(body, e.name0);
       put_text(body, e.name1);
       // The statuses of the pair, for the loop test of a directory the
@@ -266,8 +268,8 @@ void hand_out()
       // only regular files).  A message of a fixed size keeps a deep
       // walk linear.
       for (int i = 0; i < 2; i++)
-        body.append(reinterpret_cast<const char *>(&lv->pair->sides[i].status),
-                    sizeof lv->pair->sides[i].status);
+        body.append(reinterpret_cast<const char *>(&parent->sides[i].status),
+                    sizeof parent->sides[i].status);
       put64(w->out, body.size());
       w->out += body;
       j->state = job_state::sent;
@@ -437,6 +439,9 @@ void replay(const std::string &output, int status)
     const char *bytes = output.data() + pos + 1 + frame_word;
     if (tag == 1) {
       fwrite(bytes, 1, n, stdout);
+    } else if (tag != 2) {
+      // The beginnings, ends and records of pairs of a gathering walk.
+      walk_gather_mark(tag, bytes, n);
     } else {
       if (fcntl(STDOUT_FILENO, F_GETFL) >= 0)
         fflush(stdout);

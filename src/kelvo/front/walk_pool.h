@@ -11,6 +11,9 @@
 struct walk_entry {
   const char *name0;
   const char *name1;
+  // The pair of directories the entry is in, when not the pair entered
+  // (the pairs a walk that gathers moves compares again).
+  const file_pair *parent;
 };
 
 // Set in a worker process.

@@ -28,6 +28,8 @@
 
 #include "threads.h"
 #include "walk_frames.h"
+#include "output/moved_lines.h"
+#include "walk_gather.h"
 
 bool walk_worker;
 
@@ -177,7 +179,11 @@ bool small_leaf(const char *name)
       captured.clear();
       last_segment = SIZE_MAX;
       job_parent = &parent;
+      // Lines moved across the pairs of a gathered walk, when it compares
+      // the pair again.
+      moved_across_pairs = walk_gather_moves_of(texts);
       int status = compare_files(&parent, texts[2], texts[3]);
+      moved_across_pairs = nullptr;
       job_parent = nullptr;
       fflush(stdout);
       put64(answers, static_cast<uint64_t>(static_cast<int64_t>(status)));
@@ -235,6 +241,12 @@ bool write_fully(int fd, const char *buffer, size_t size)
     size -= static_cast<size_t>(n);
   }
   return true;
+}
+
+std::string &walk_worker_captured()
+{
+  last_segment = SIZE_MAX;
+  return captured;
 }
 
 bool walk_worker_hands_back(const file_pair *parent)

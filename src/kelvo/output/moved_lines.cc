@@ -31,24 +31,33 @@
 // their hashes; memory, about 50 bytes per changed line of the pair,
 // given back at the next pair.  The lines are read once before the
 // listing reads them again.
+//
+// In a directory walk that gathers moves across its pairs
+// (walk_gather.cc), each pair's changed lines also go out as records
+// (moved_across.h); when the pair is listed again with lines moved to or
+// from other pairs, those are marked and striped with its own blocks.
 #include "moved_lines.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "line_pairing.h"
+#include "moved_across.h"
 
 moved_mode color_moved = moved_mode::no;
 unsigned color_moved_ws = 0;
+void (*moved_records_sink)(const char *bytes, size_t size);
+const moved_ranges *moved_across_pairs;
 
 namespace
 {
 
-constexpr size_t candidate_limit = 16;
-constexpr size_t block_letters = 20;
+constexpr size_t candidate_limit = moved_candidate_limit;
+constexpr size_t block_letters = moved_block_letters;
 constexpr size_t edited_block_lines = 3;
 // Two thirds of the words' bytes shared: a line with one name or one
 // number changed is well above it, a line rewritten is well below.
@@ -290,31 +299,52 @@ bool mark_block(const block &b, bool edited)
   return true;
 }
 
-// The line ranges of the blocks on each side, a block moved whole and a
-// block moved with edits that follow each other on both sides taken as
-// one (the same function, partly edited).
+// Whether the changed line at place p of side directly follows the one
+// at place p - 1 in its file.
+bool next_in_file(int side, size_t p)
+{
+  return p > 0 && p < sides[side].line.size() &&
+         sides[side].line[p - 1] + 1 == sides[side].line[p];
+}
+
+// The line ranges of the blocks on each side.  Blocks that follow each
+// other on both sides are taken as one (a block moved whole and a block
+// moved with edits: the same function, partly edited), and so are blocks
+// that follow each other on one side and have one changed line, moved
+// nowhere, between them on the other (a line inserted into or removed from
+// the moved function): the line keeps its own colour, the block its one
+// stripe.
 void block_ranges(std::vector<block> blocks, std::vector<std::pair<size_t, size_t>> *old_ranges,
                   std::vector<std::pair<size_t, size_t>> *new_ranges)
 {
   std::sort(blocks.begin(), blocks.end(),
             [](const block &x, const block &y) { return x.new_first < y.new_first; });
-  std::vector<block> joined;
+  struct span {
+    size_t old_first, old_end, new_first, new_end;
+  };
+  std::vector<span> joined;
+  auto gap = [](int side, size_t end, size_t first) {
+    return first == end + 1 && next_in_file(side, end) && next_in_file(side, first) &&
+           !(sides[side].info[end] & is_moved);
+  };
   for (const block &b : blocks) {
+    const size_t old_first = b.old_first, new_first = b.new_first;
     if (!joined.empty()) {
-      block &last = joined.back();
-      size_t new_end = last.new_first + last.count, old_end = last.old_first + last.count;
-      if (new_end == b.new_first && old_end == b.old_first &&
-          sides[1].line[new_end - 1] + 1 == sides[1].line[b.new_first] &&
-          sides[0].line[old_end - 1] + 1 == sides[0].line[b.old_first]) {
-        last.count += b.count;
+      span &last = joined.back();
+      const bool old_next = last.old_end == old_first && next_in_file(0, old_first);
+      const bool new_next = last.new_end == new_first && next_in_file(1, new_first);
+      if ((old_next && new_next) || (old_next && gap(1, last.new_end, new_first)) ||
+          (new_next && gap(0, last.old_end, old_first))) {
+        last.old_end = old_first + b.count;
+        last.new_end = new_first + b.count;
         continue;
       }
     }
-    joined.push_back(b);
+    joined.push_back({old_first, old_first + b.count, new_first, new_first + b.count});
   }
-  for (const block &b : joined) {
-    old_ranges->push_back({b.old_first, b.old_first + b.count});
-    new_ranges->push_back({b.new_first, b.new_first + b.count});
+  for (const span &b : joined) {
+    old_ranges->push_back({b.old_first, b.old_end});
+    new_ranges->push_back({b.new_first, b.new_end});
   }
 }
 
@@ -350,6 +380,47 @@ void mark_plain()
       if (std::binary_search(other.begin(), other.end(), s.hash[p]))
         s.info[p] |= is_moved;
   }
+}
+
+// The lines moved from or to other pairs of the walk: marked, and their
+// ranges added to those of the side for the stripes (none for plain).  A
+// range beyond the lines (the files changed since they were gathered) is
+// left out.
+void mark_across(const moved_ranges &across, std::vector<std::pair<size_t, size_t>> *old_ranges,
+                 std::vector<std::pair<size_t, size_t>> *new_ranges)
+{
+  std::vector<std::pair<size_t, size_t>> *ranges[2] = {old_ranges, new_ranges};
+  for (int side = 0; side < 2; side++)
+    for (auto [first, end] : across.side[side]) {
+      if (first >= end || end > sides[side].line.size())
+        continue;
+      for (size_t p = first; p < end; p++)
+        sides[side].info[p] |= is_moved;
+      if (ranges[side])
+        ranges[side]->push_back({first, end});
+    }
+}
+
+// The records of the pair's changed lines for the walk's moves across
+// pairs: the count of deleted and of added lines, then per line its
+// hash, number, indentation and (added lines only) letters and digits.
+void send_records()
+{
+  std::string bytes;
+  auto put = [&bytes](const auto &v) { bytes.append(reinterpret_cast<const char *>(&v), sizeof v); };
+  for (int side = 0; side < 2; side++)
+    put(uint64_t(sides[side].line.size()));
+  for (int side = 0; side < 2; side++) {
+    const side_lines &s = sides[side];
+    for (size_t p = 0; p < s.line.size(); p++) {
+      moved_record r = {s.hash[p], s.line[p],
+                        int32_t(std::clamp<lin>(s.indent[p], -1, INT32_MAX)), 0};
+      if (side == 1)
+        r.letters = uint32_t(std::min<size_t>(letters(1, s, p, 1), UINT32_MAX));
+      put(r);
+    }
+  }
+  moved_records_sink(bytes.data(), bytes.size());
 }
 
 } // namespace
@@ -421,11 +492,16 @@ void find_moved_lines(edit_run *script)
     for (lin k = 0; k < run->insert_count; k++)
       add_line(&sides[1], 1, run->new_line + k, run_id);
   }
-  if (sides[0].line.empty() || sides[1].line.empty())
+  if (moved_records_sink)
+    send_records();
+  const moved_ranges *across = moved_across_pairs;
+  if ((sides[0].line.empty() || sides[1].line.empty()) && !across)
     return;
   found = true;
   if (color_moved == moved_mode::plain) {
     mark_plain();
+    if (across)
+      mark_across(*across, nullptr, nullptr);
     return;
   }
 
@@ -458,6 +534,8 @@ void find_moved_lines(edit_run *script)
 
   std::vector<std::pair<size_t, size_t>> old_ranges, new_ranges;
   block_ranges(std::move(accepted), &old_ranges, &new_ranges);
+  if (across)
+    mark_across(*across, &old_ranges, &new_ranges);
   stripe(&sides[0], old_ranges);
   stripe(&sides[1], new_ranges);
 }

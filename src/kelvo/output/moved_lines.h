@@ -3,6 +3,10 @@
 // --color-moved is on, and their colours in the listings.
 #pragma once
 
+#include <cstddef>
+#include <utility>
+#include <vector>
+
 #include "color.h"
 #include "kelvo.h"
 
@@ -17,6 +21,26 @@ enum : unsigned {
 
 extern moved_mode color_moved;
 extern unsigned color_moved_ws;
+
+// A text held by more deleted lines than this never starts a block; a
+// block counts when its added lines hold at least this many letters and
+// digits.  Shared by the moves within a pair and across pairs.
+constexpr size_t moved_candidate_limit = 16;
+constexpr size_t moved_block_letters = 20;
+
+// While the pairs of a directory walk are gathered for the moves across
+// them (walk_gather.cc): receives each listed pair's changed-line records
+// (moved_across.h has their form).  Null otherwise.
+extern void (*moved_records_sink)(const char *bytes, size_t size);
+
+// Lines of the pair being listed that are moved from or to other pairs
+// of the walk: ranges [first, end) of places in its deleted (0) and added
+// (1) lines, in the order of the change list.
+struct moved_ranges {
+  std::vector<std::pair<size_t, size_t>> side[2];
+};
+// Set by the walk while it lists a pair with such lines; null otherwise.
+extern const moved_ranges *moved_across_pairs;
 
 // Parses the argument of --color-moved (null for the bare option) and
 // of --color-moved-ws; false for a word they do not know.

@@ -47,6 +47,15 @@ TOTAL = ["static int compute_total(int count)", "{", "  int total = 0;",
 EDITED = {"e1": text(TOTAL + KEEP), "e2": text(KEEP + [x.replace("count", "limit")
                                                         for x in TOTAL])}
 
+# The same, with a line inserted into the moved function (and, the other
+# way round, removed from it): still one moved block.
+CHECK = "    check(i);"
+INSERTED = {"i1": text(TOTAL + KEEP),
+            "i2": text(KEEP + [x.replace("count", "limit") for x in TOTAL[:4]] + [CHECK] +
+                       [x.replace("count", "limit") for x in TOTAL[4:]])}
+REMOVED = {"i1": text(TOTAL[:4] + [CHECK] + TOTAL[4:] + KEEP),
+           "i2": EDITED["e2"]}
+
 BODY = ["do_one_thing();", "do_another_thing();"]
 # Two lines moved into a new block, two columns deeper.
 INDENT = {"r1": text(["int g;"] + ["  " + x for x in BODY] + KEEP),
@@ -74,6 +83,12 @@ def edited(mark, paint_edge, paint_inside, word, name):
     return (head + lines(paint_inside, mark, ["{", "  int total = 0;"]) + loop +
             lines(paint_inside, mark, ["    total += weight(i);", "  return total;"]) +
             lines(paint_edge, mark, ["}"]))
+
+
+def with_line(listing, line):
+    """A listing of edited() with line after its fourth line."""
+    rows = listing.splitlines(True)
+    return "".join(rows[:4]) + line + "".join(rows[4:])
 
 
 def undimmed(mark, paint_edge, word, name):
@@ -130,6 +145,16 @@ STYLE_CASES = [
          stdout=hd("--- A") + "\n" + hd("+++ B") + "\n" + hk("@@ -1,13 +1,13 @@") + "\n" +
          edited("-", mo, dm, dw, "count") + "".join(" " + x + "\n" for x in KEEP) +
          edited("+", mn, dm, aw, "limit")),
+    Case("moved-and-edited-line-inserted-dimmed-zebra", ALWAYS + ["--color-moved=dimmed-zebra",
+                                                                "i1", "i2"],
+         files=INSERTED, status=1,
+         stdout=hk("1,7d0") + "\n" + edited("< ", mo, dm, dw, "count") + hk("13a7,14") + "\n" +
+         with_line(edited("> ", mn, dm, aw, "limit"), ad("> " + CHECK) + "\n")),
+    Case("moved-and-edited-line-removed-zebra", ALWAYS + ["--color-moved", "i1", "i2"],
+         files=REMOVED, status=1,
+         stdout=hk("1,8d0") + "\n" + with_line(edited("< ", mo, mo, dw, "count"),
+                                                de("< " + CHECK) + "\n") +
+         hk("14a7,13") + "\n" + edited("> ", mn, mn, aw, "limit")),
     Case("reindented-not-matched", ALWAYS + ["--color-moved", "r1", "r2"], files=INDENT,
          status=1,
          stdout=hk("1,3d0") + "\n" + lines(de, "< ", ["int g;"] + ["  " + x for x in BODY]) +
