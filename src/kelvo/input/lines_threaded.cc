@@ -334,7 +334,12 @@ struct shard_table {
   // The representative of line g, which becomes one when it is new.
   lin find(const pair_lines &pl, lin g)
   {
-    const uint64_t tag = pl.mixed(g);
+    return find(pl, g, pl.mixed(g));
+  }
+
+  // The same, for a line whose tag is known.
+  lin find(const pair_lines &pl, lin g, uint64_t tag)
+  {
     for (uint64_t at = tag & mask;; at = (at + 1) & mask) {
       const uint64_t slot = slots[at];
       if (!slot) {
@@ -386,6 +391,7 @@ struct classing {
   std::vector<lin> list_at;      // at i * shards + s: where they start in the lists
   unsigned char *copies = nullptr; // copies[g]: line g's tag slot holds the line it copies
   uint32_t *lists = nullptr;       // the listed lines of each shard in global order
+  uint64_t *tagged_lists = nullptr; // the same with each line's tag above it, for a pair not lean
   lin next_class = 1;
 
   size_t shard_of(uint64_t tag) const
@@ -625,15 +631,24 @@ void list_shards(classing &k)
       at += k.shard_lines[i * shards + s];
     }
   k.list_at.back() = at;
-  k.lists = xnew_array<uint32_t>(static_cast<size_t>(std::max<lin>(k.pl.total, 1)));
+  const size_t listed = static_cast<size_t>(std::max<lin>(at, 1));
+  if (k.lean)
+    k.lists = xnew_array<uint32_t>(listed);
+  else
+    k.tagged_lists = xnew_array<uint64_t>(listed);
   for_each_part(k.threads, k.chunks.size(), [&](size_t i) {
     const chunk &c = k.chunks[i];
     const lin g0 = k.global_first(c);
     std::vector<lin> next(k.list_at.begin() + static_cast<ptrdiff_t>(i * shards),
                           k.list_at.begin() + static_cast<ptrdiff_t>((i + 1) * shards));
     for (lin g = g0; g < g0 + c.lines; g++)
-      if (!k.copies[g])
-        k.lists[next[k.shard_of(k.pl.mixed(g))]++] = static_cast<uint32_t>(g);
+      if (!k.copies[g]) {
+        const uint64_t tag = k.pl.mixed(g);
+        if (k.lean)
+          k.lists[next[k.shard_of(tag)]++] = static_cast<uint32_t>(g);
+        else
+          k.tagged_lists[next[k.shard_of(tag)]++] = tag << 32 | static_cast<uint64_t>(g);
+      }
   });
 }
 
@@ -663,10 +678,32 @@ void find_in_shard(classing &k, shard_table &table, lin begin, lin end)
     }
     const lin g = lists[i];
     const lin r = table.find(pl, g);
-    if (k.lean)
-      k.pl.tag_of(g) = static_cast<uint32_t>(r);
-    else
-      k.pl.class_of(g) = r;
+    k.pl.tag_of(g) = static_cast<uint32_t>(r);
+  }
+}
+
+// The same for a pair that is not lean, whose lists carry the tags: the
+// tags are read in order, and only the slots and the classes at random.
+void find_in_tagged_shard(classing &k, shard_table &table, lin begin, lin end)
+{
+  pair_lines &pl = k.pl;
+  const uint64_t *const lists = k.tagged_lists;
+  constexpr lin slot_ahead = 24, start_ahead = 12, text_ahead = 6;
+  for (lin i = begin; i < end; i++) {
+    if (i + slot_ahead < end)
+      table.prefetch_slot(lists[i + slot_ahead] >> 32);
+    if (i + start_ahead < end) {
+      const lin r = table.first_candidate(lists[i + start_ahead] >> 32);
+      if (r >= 0)
+        __builtin_prefetch(pl.start_slot(r));
+    }
+    if (i + text_ahead < end) {
+      const lin r = table.first_candidate(lists[i + text_ahead] >> 32);
+      if (r >= 0)
+        __builtin_prefetch(*pl.start_slot(r));
+    }
+    const lin g = static_cast<lin>(lists[i] & 0xffffffffu);
+    pl.class_of(g) = table.find(pl, g, lists[i] >> 32);
   }
 }
 
@@ -714,7 +751,10 @@ void find_representatives(classing &k)
         table.start(table_block + table_at[s], table_at[s + 1] - table_at[s]);
         table.room_shift = k.lean ? 2 : 1;
       }
-      find_in_shard(k, table, begin, end);
+      if (k.lean)
+        find_in_shard(k, table, begin, end);
+      else
+        find_in_tagged_shard(k, table, begin, end);
       tables[s] = table;
     });
     // Between windows no thread reads the text.
@@ -727,7 +767,9 @@ void find_representatives(classing &k)
     table.release();
   free(table_block);
   free(k.lists);
+  free(k.tagged_lists);
   k.lists = nullptr;
+  k.tagged_lists = nullptr;
 }
 
 // Each copy takes the representative of the line it copies, which is
