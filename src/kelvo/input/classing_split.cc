@@ -9,6 +9,7 @@
 // per-chunk shard counts; reads the mapped text once more than stage 1,
 // giving back the pages behind each chunk of a large input.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -114,6 +115,29 @@ void side0_follower::drop_passed(const input_file &side0)
     drop_clean_pages(side0, dropped, now);
   if (!dropped || dropped < now)
     dropped = now;
+}
+
+// Whether the n bytes at a and b are equal, compared a word at a time.
+// Either may be read up to seven bytes past n, as the hashers read lines:
+// every line is followed by a newline and the zero word after the data.
+inline bool same_bytes(const char *a, const char *b, size_t n)
+{
+  uint64_t x, y;
+  for (; n >= sizeof x; a += sizeof x, b += sizeof x, n -= sizeof x) {
+    memcpy(&x, a, sizeof x);
+    memcpy(&y, b, sizeof y);
+    if (x != y)
+      return false;
+  }
+  if (n == 0)
+    return true;
+  memcpy(&x, a, sizeof x);
+  memcpy(&y, b, sizeof y);
+  // The first n bytes in memory: the low ones on a little-endian machine.
+  const uint64_t first = std::endian::native == std::endian::little
+                             ? ~uint64_t{0} >> (64 - 8 * n)
+                             : ~uint64_t{0} << (64 - 8 * n);
+  return ((x ^ y) & first) == 0;
 }
 
 // The line start at or after p, no later than end.
@@ -232,7 +256,7 @@ template <typename Hasher> void split_chunk(classing &k, size_t i)
       const char *const *next = pl.starts[0] + follower.at;
       const auto next_length = static_cast<size_t>(next[1] - next[0]);
       if (next_length <= static_cast<size_t>(data_end - text) &&
-          memcmp(next[0], text, next_length) == 0) {
+          same_bytes(next[0], text, next_length)) {
         pl.tag_of(offset + l) = static_cast<uint32_t>(follower.at);
         k.copies[offset + l] = 1;
         copied++;
