@@ -124,11 +124,11 @@ struct classing {
   pair_lines pl = {};
   int shard_bits = 0;
   size_t shards = 1;
-  std::vector<lin> shard_lines;  // at i * shards + s: chunk i's listed lines of shard s
-  std::vector<lin> chunk_copies; // each chunk's copies
-  std::vector<lin> list_at;      // at i * shards + s: where they start in the lists
-  unsigned char *copies = nullptr; // copies[g]: line g's tag slot holds the line it copies
-  uint32_t *lists = nullptr;       // the listed lines of each shard in global order
+  std::vector<lin> shard_lines;     // at i * shards + s: chunk i's listed lines of shard s
+  std::vector<lin> chunk_copies;    // each chunk's copies
+  std::vector<lin> list_at;         // at i * shards + s: where they start in the lists
+  unsigned char *copies = nullptr;  // copies[g]: line g's tag slot holds the line it copies
+  uint32_t *lists = nullptr;        // the listed lines of each shard in global order
   uint64_t *tagged_lists = nullptr; // the same with each line's tag above it, for a pair not lean
   lin next_class = 1;
 

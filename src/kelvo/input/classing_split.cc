@@ -134,9 +134,8 @@ inline bool same_bytes(const char *a, const char *b, size_t n)
   memcpy(&x, a, sizeof x);
   memcpy(&y, b, sizeof y);
   // The first n bytes in memory: the low ones on a little-endian machine.
-  const uint64_t first = std::endian::native == std::endian::little
-                             ? ~uint64_t{0} >> (64 - 8 * n)
-                             : ~uint64_t{0} << (64 - 8 * n);
+  const uint64_t first = std::endian::native == std::endian::little ? ~uint64_t{0} >> (64 - 8 * n)
+                                                                    : ~uint64_t{0} << (64 - 8 * n);
   return ((x ^ y) & first) == 0;
 }
 
@@ -156,8 +155,8 @@ bool cut_chunks(classing &k, size_t middle)
   // A lowered threshold lowers the least chunk too, so that small test
   // inputs reach several chunks.
   const size_t least_chunk = std::min(chunk_min, std::max<size_t>(k.least_bytes / 8, 1));
-  const size_t chunk_bytes = std::max(
-      least_chunk, std::min(chunk_max, middle / (4 * static_cast<size_t>(k.threads)) + 1));
+  const size_t chunk_bytes =
+      std::max(least_chunk, std::min(chunk_max, middle / (4 * static_cast<size_t>(k.threads)) + 1));
   for (int f = 0; f < 2; f++) {
     const char *p = k.sides[f].prefix_stop;
     const char *const end = k.sides[f].suffix_start;

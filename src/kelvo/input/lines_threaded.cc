@@ -82,7 +82,8 @@ bool class_lines_on_threads(input_file sides[2])
   const size_t middle = static_cast<size_t>(sides[0].suffix_start - sides[0].prefix_stop) +
                         static_cast<size_t>(sides[1].suffix_start - sides[1].prefix_stop);
   const size_t per_thread = std::max<size_t>(least, 1);
-  const int useful = static_cast<int>(std::min<size_t>(middle / per_thread + 1, thread_caps::line_tables));
+  const int useful =
+      static_cast<int>(std::min<size_t>(middle / per_thread + 1, thread_caps::line_tables));
   return class_lines_in_parts(sides, thread_budget(useful), least);
 }
 
