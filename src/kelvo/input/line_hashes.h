@@ -79,6 +79,10 @@ template <bool fold> inline uint64_t words_hash(const unsigned char *&p)
 struct option_bytes {
   bool space[256];
   unsigned char lowered[256];
+  // A step of the -w hash, rotate then add: 0 and 0 for white space, so
+  // that it leaves the hash as it is without a branch on the byte.
+  unsigned char turn[256];
+  unsigned char kept[256];
   bool ascii_case; // the locale lowers ASCII capitals and nothing else
 };
 inline option_bytes bytes_seen;
@@ -91,6 +95,8 @@ inline void load_option_bytes()
     const int lowered = ignore_case ? tolower(c) : c;
     bytes_seen.lowered[c] = static_cast<unsigned char>(lowered);
     bytes_seen.ascii_case &= lowered == (c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    bytes_seen.turn[c] = bytes_seen.space[c] ? 0 : 7;
+    bytes_seen.kept[c] = bytes_seen.space[c] ? 0 : bytes_seen.lowered[c];
   }
 }
 
@@ -129,16 +135,15 @@ struct case_hasher {
   }
 };
 
-// -w: the bytes other than white space.  The step is taken for every byte
-// and kept for the others, so that the white space costs no branch.
+// -w: form_step over the bytes other than white space.  Each byte's step
+// is a rotation and an addition read from the tables, none for white
+// space, so that the hash waits on two operations a byte and on no branch.
 struct without_space_hasher {
   static uint64_t hash(const unsigned char *&p)
   {
     uint64_t h = 0;
-    for (unsigned char c; (c = *p++) != '\n';) {
-      const uint64_t next = form_step(h, bytes_seen.lowered[c]);
-      h = bytes_seen.space[c] ? h : next;
-    }
+    for (unsigned char c; (c = *p++) != '\n';)
+      h = std::rotl(h, bytes_seen.turn[c]) + bytes_seen.kept[c];
     return h;
   }
 };
@@ -150,10 +155,12 @@ struct space_change_hasher {
   {
     uint64_t h = 0;
     unsigned after_space = 0;
+    // As for -w, a rotation and an addition from the tables, white space
+    // taking neither: the choice of the symbol stays off the hash's path.
     for (unsigned char c; (c = *p++) != '\n';) {
       const bool space = bytes_seen.space[c];
-      const uint64_t next = form_step(h, bytes_seen.lowered[c] | after_space);
-      h = space ? h : next;
+      const unsigned symbol = space ? 0 : bytes_seen.lowered[c] | after_space;
+      h = std::rotl(h, bytes_seen.turn[c]) + symbol;
       after_space = space ? 0x100 : 0;
     }
     return h;

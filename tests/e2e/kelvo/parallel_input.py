@@ -1,9 +1,10 @@
 """kelvo's fast input paths give the plain path's bytes: files mapped instead
 of read, and lines split, hashed and classed on several threads.  Each
-check runs the same comparison three ways on generated pairs and trees (one
+check runs the same comparison four ways on generated pairs and trees (one
 thread reading the files; one thread over mapped files; several threads
 over mapped files, with the size thresholds lowered so that small inputs
-take those paths too) and wants the same standard output, standard error
+take those paths too, to 0 and to one byte, which classes them as a large
+and as a mid-sized pair) and wants the same standard output, standard error
 and exit status.  A file truncated while kelvo still reads its mapping ends
 the run with the file's read error and status 2."""
 
@@ -18,6 +19,13 @@ PLAIN = {"TESSARY_THREADS": "1", "TESSARY_MAP_MIN_BYTES": str(1 << 62)}
 MAPPED = {"TESSARY_THREADS": "1", "TESSARY_MAP_MIN_BYTES": "0"}
 THREADED = {"TESSARY_THREADS": "6", "TESSARY_THREAD_MIN_BYTES": "0",
             "TESSARY_MAP_MIN_BYTES": "0"}
+# A least size of one byte rather than 0 gives the threaded classing of a
+# pair below its memory-lean size: one window for all chunks, the tags
+# carried in the shard lists, the classes numbered on one thread.
+THREADED_SMALL_PAIR = {"TESSARY_THREADS": "6", "TESSARY_THREAD_MIN_BYTES": "1",
+                       "TESSARY_MAP_MIN_BYTES": "0"}
+PATHS = (("plain", PLAIN), ("mapped", MAPPED), ("threaded", THREADED),
+         ("threaded small-pair", THREADED_SMALL_PAIR))
 
 WORDS = ["alpha", "beta", "gamma", "delta", "  x = 1;", "}", "", "\tif (a) {",
          "return b;", "ALPHA", "Beta  ", "gamma\t"]
@@ -70,13 +78,14 @@ OPTION_SETS = [[], ["-u"], ["-c"], ["-e"], ["-n"], ["-y", "-W", "100"], ["-i"], 
                ["-u", "-F", "^[a-z]"]]
 
 
-def same_three_ways(ctx, args, what, corrupt=None):
+# corrupt, when given, spoils the run of the path at index corrupt_path.
+def same_on_every_path(ctx, args, what, corrupt=None, corrupt_path=2):
     runs = []
-    for env in (PLAIN, MAPPED, THREADED):
+    for _, env in PATHS:
         runs.append(ctx.run(["kelvo"] + args, env=env))
     if corrupt:
-        runs[2] = corrupt(runs[2])
-    for name, run in (("mapped", runs[1]), ("threaded", runs[2])):
+        runs[corrupt_path] = corrupt(runs[corrupt_path])
+    for (name, _), run in list(zip(PATHS, runs))[1:]:
         if run != runs[0]:
             raise AssertionError("%s: %s path differs from the plain one for %r:\n%r\n%r" % (
                 what, name, args, run[:1] + (run[1][:300], run[2][:300]),
@@ -92,7 +101,7 @@ def check_generated_pairs(corrupt=None):
             ctx.write("b", b)
             options = OPTION_SETS if round < 2 else rng.sample(OPTION_SETS, 5)
             for opts in options:
-                same_three_ways(ctx, opts + ["a", "b"], "round %d" % round, corrupt)
+                same_on_every_path(ctx, opts + ["a", "b"], "round %d" % round, corrupt)
     return check
 
 
@@ -130,7 +139,7 @@ IGNORE_OPTION_SETS = [["-i"], ["-E"], ["-Z"], ["-b"], ["-w"], ["-E", "-Z"], ["-i
                       ["-w", "-I", "^if"], ["-E", "-y", "-W", "90"]]
 
 
-def check_ignore_options(corrupt=None):
+def check_ignore_options(corrupt=None, corrupt_path=2):
     def check(ctx):
         rng = random.Random(17)
         for round in range(4 if corrupt is None else 1):
@@ -138,8 +147,9 @@ def check_ignore_options(corrupt=None):
             ctx.write("a", a)
             ctx.write("b", b)
             for opts in IGNORE_OPTION_SETS:
-                same_three_ways(ctx, opts + ["a", "b"], "ignore options, round %d" % round,
-                                corrupt)
+                # -a: the leading zero bytes are text, so the lines are classed.
+                same_on_every_path(ctx, ["-a"] + opts + ["a", "b"],
+                                   "ignore options, round %d" % round, corrupt, corrupt_path)
     return check
 
 
@@ -171,7 +181,7 @@ def check_carriage_returns(corrupt=None):
             ctx.write("a", a)
             ctx.write("b", a if round == 2 else b)
             for opts in CR_OPTION_SETS:
-                same_three_ways(ctx, opts + ["a", "b"], "carriage returns, round %d" % round,
+                same_on_every_path(ctx, opts + ["a", "b"], "carriage returns, round %d" % round,
                                 corrupt)
     return check
 
@@ -188,10 +198,10 @@ def check_page_sized_files(ctx):
             ctx.write("a", a)
             ctx.write("b", b)
             for opts in ([], ["-u"], ["-e"], ["--strip-trailing-cr"], ["-s"]):
-                same_three_ways(ctx, opts + ["a", "b"], "size %d" % size)
-                same_three_ways(ctx, opts + ["a", "a"], "size %d, same file" % size)
+                same_on_every_path(ctx, opts + ["a", "b"], "size %d" % size)
+                same_on_every_path(ctx, opts + ["a", "a"], "size %d, same file" % size)
             ctx.write("c", a)
-            same_three_ways(ctx, ["-s", "a", "c"], "size %d, identical" % size)
+            same_on_every_path(ctx, ["-s", "a", "c"], "size %d, identical" % size)
 
 
 def check_rewritten_pages_kept(ctx):
@@ -218,7 +228,7 @@ def check_rewritten_pages_kept(ctx):
             ctx.write("b", b)
             for opts in (["--strip-trailing-cr"], ["--strip-trailing-cr", "-u"],
                          ["--strip-trailing-cr", "-w", "-e"], ["-u"]):
-                same_three_ways(ctx, opts + ["a", "b"],
+                same_on_every_path(ctx, opts + ["a", "b"],
                                 "rewritten pages, complete %s, cr from %d" % (complete, cr_from))
 
 
@@ -233,7 +243,7 @@ def check_trees(ctx):
         if i % 11 == 5:
             ctx.write(os.path.join("t2", sub, "g%d" % i), b)
     for opts in (["-r"], ["-r", "-u"], ["-r", "-q"], ["-r", "-N", "-u"], ["-r", "-s", "-w"]):
-        same_three_ways(ctx, opts + ["t1", "t2"], "trees")
+        same_on_every_path(ctx, opts + ["t1", "t2"], "trees")
 
 
 def check_truncated_while_mapped(ctx):
@@ -270,6 +280,8 @@ CASES = [
     Check("ignore_options_all_paths_agree", check_ignore_options()),
     Check("corrupted_ignore_option_output_is_caught",
           must_fail(check_ignore_options(drop_last_byte))),
+    Check("corrupted_small_pair_output_is_caught",
+          must_fail(check_ignore_options(drop_last_byte, corrupt_path=3))),
     Check("strip_trailing_cr_all_paths_agree", check_carriage_returns()),
     Check("corrupted_strip_trailing_cr_output_is_caught",
           must_fail(check_carriage_returns(drop_last_byte))),
