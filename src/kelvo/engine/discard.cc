@@ -32,6 +32,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "engine/engine.h"
@@ -174,6 +175,14 @@ lin part_start(lin n, int parts, int k)
   return static_cast<lin>(static_cast<__int128>(n) * k / parts);
 }
 
+// Runs part(0) .. part(parts - 1) on up to parts threads.  No part waits
+// for another, and each writes only entries of its own lines.
+void in_parts(int parts, const std::function<void(int)> &part)
+{
+  for_each_index(static_cast<size_t>(std::max(parts, 1)), parts,
+                 [&](size_t k) { part(static_cast<int>(k)); });
+}
+
 // Adds k to a count shared between threads.
 void add_shared_count(uint32_t &count, lin k)
 {
@@ -225,7 +234,7 @@ void count_classes(input_file sides[2], class_counts *counts, int parts)
         ++counts[sides[f].line_classes[i]].n[f];
     return;
   }
-  run_on_threads(parts, [&](int k) {
+  in_parts(parts, [&](int k) {
     count_cache cache;
     for (int f = 0; f < 2; ++f) {
       cache.clear();
@@ -269,7 +278,7 @@ void mark_and_settle(input_file sides[2], const class_counts *counts, char *mark
     cut[f].start.assign(static_cast<size_t>(parts) + 1, sides[f].compared_line_count);
     cut[f].kept_before.assign(static_cast<size_t>(parts) + 1, 0);
   }
-  run_on_threads(parts, [&](int k) {
+  in_parts(parts, [&](int k) {
     for (int f = 0; f < 2; ++f) {
       const input_file &side = sides[f];
       const lin n = side.compared_line_count;
@@ -302,7 +311,7 @@ void even_parts(lin n, int parts, side_parts *cut)
 // Fills one side's kept vectors and marks its set-aside lines changed.
 void keep_lines(input_file &side, const char *marks, const side_parts &cut, int parts)
 {
-  run_on_threads(parts, [&](int k) {
+  in_parts(parts, [&](int k) {
     lin j = cut.kept_before[static_cast<size_t>(k)];
     for (lin i = cut.start[static_cast<size_t>(k)], end = cut.start[static_cast<size_t>(k) + 1];
          i < end; ++i) {
@@ -382,7 +391,7 @@ void keep_lines_in_place(input_file sides[2], const char *marks, const side_part
     }
   std::vector<lin> early(early_at.back());
 
-  run_on_threads(parts, [&](int k) {
+  in_parts(parts, [&](int k) {
     for (int f = 0; f < 2; ++f) {
       input_file &side = sides[f];
       const lin from = cut[f].start[static_cast<size_t>(k)];
@@ -510,7 +519,7 @@ void restore_line_classes(input_file sides[2])
                              part_start(side.compared_line_count, parts, k)) -
             side.kept_to_real;
     }
-    run_on_threads(parts, [&](int k) {
+    in_parts(parts, [&](int k) {
       for (int f = 0; f < 2; ++f) {
         const lin from = part_start(sides[f].compared_line_count, parts, k);
         const lin first = kept_before[f][static_cast<size_t>(k)];
@@ -520,7 +529,7 @@ void restore_line_classes(input_file sides[2])
                                                            sides[f].line_classes + past);
       }
     });
-    run_on_threads(parts, [&](int k) {
+    in_parts(parts, [&](int k) {
       for (int f = 0; f < 2; ++f) {
         input_file &side = sides[f];
         const lin n = side.compared_line_count;
@@ -593,7 +602,7 @@ class_reader line_class_reader(input_file sides[2], int f, std::vector<lin> *che
   if (parts <= 0)
     parts = static_cast<int>(std::clamp<lin>(side.kept_count / index_lines_per_part, 1,
                                              thread_budget(thread_caps::line_tables)));
-  run_on_threads(parts, [&](int k) {
+  in_parts(parts, [&](int k) {
     const lin *const to_real = side.kept_to_real;
     lin b = part_start(blocks, parts, k);
     const lin end = part_start(blocks, parts, k + 1);

@@ -21,6 +21,27 @@
 // after each vector; with exact_codes they are also different wherever
 // the classes differ, else a pair of equal codes is only a candidate
 // that the class numbers confirm.
+// Without a window the reach tables hold an entry for every diagonal of
+// the outermost box.  With one, each middle search holds the entries of
+// the diagonals its cost lets it reach in window (a band around its
+// starting diagonal in each direction), and widens the band when a
+// minimal search goes on past it; forward_reach and backward_reach are
+// then unused.
+struct reach_window {
+  lin *block = nullptr; // capacity forward entries, then capacity backward ones
+  size_t capacity = 0;
+  // The band's first half-width: the cost at which a middle search
+  // widens its band first.
+  lin half_width = 0;
+
+  reach_window() = default;
+  ~reach_window();
+  reach_window(const reach_window &) = delete;
+  reach_window &operator=(const reach_window &) = delete;
+  // Frees the block (a later search takes a new one).
+  void release();
+};
+
 struct search_context {
   const lin *old_vector;
   const lin *new_vector;
@@ -31,6 +52,7 @@ struct search_context {
   const unsigned char *old_codes = nullptr;
   const unsigned char *new_codes = nullptr;
   bool exact_codes = false;
+  reach_window *window = nullptr;
 };
 
 constexpr size_t narrow_pad = 8;
@@ -62,6 +84,12 @@ void diag(lin lo0, lin hi0, lin lo1, lin hi1, bool minimal_wanted, split_point *
 // The smallest power of two reached by doubling from 1 while dividing
 // diagonals by 4, but at least 256: between sqrt(diagonals) and twice it.
 lin search_cost_limit(lin diagonals);
+
+// The first half-width of a search's reach band: the cost limit, past
+// which only a minimal search goes on; 1 under the test setting that
+// sends small inputs through the large-input code, so that every search
+// widens its band.
+lin reach_band_half_width(lin cost_limit);
 
 // Marks of discard_confusing_lines, one byte per compared line.
 enum discard_mark : char {

@@ -38,14 +38,15 @@ void mark_changes(input_file sides[2], void **kept_block)
   const lin k0 = sides[0].kept_count;
   const lin k1 = sides[1].kept_count;
   const lin D = k0 + k1 + 3;
-  lin *reach = xnew_array<lin>(2 * static_cast<size_t>(D));
+  reach_window reach;
   search_context context;
   context.old_vector = sides[0].kept_classes;
   context.new_vector = sides[1].kept_classes;
-  context.forward_reach = reach + k1 + 1;
-  context.backward_reach = reach + D + k1 + 1;
+  context.forward_reach = context.backward_reach = nullptr;
   context.use_heuristic = speed_large_files;
   context.cost_limit = search_cost_limit(D);
+  reach.half_width = reach_band_half_width(context.cost_limit);
+  context.window = &reach;
 
   unsigned char *codes = build_narrow_codes(sides[0].kept_classes, k0, sides[1].kept_classes, k1,
                                             sides[0].class_limit, &context);
@@ -54,7 +55,7 @@ void mark_changes(input_file sides[2], void **kept_block)
   files[1] = sides[1];
   compareseq(0, k0, 0, k1, minimal, &context);
   free(codes);
-  free(reach);
+  reach.release();
 
   shift_boundaries(sides);
   void *block = take_kept_lines(sides);
