@@ -163,6 +163,9 @@ struct pair_lines {
   lin *classes[2];        // stage 4 on; 32-bit tags[2] in the same room before
   uint32_t *tags[2];      // every tag_stride-th 32-bit word of classes[]
   lin tag_stride;
+  // Whether classes[] hold 4 bytes a line until the representatives are
+  // widened (a lean pair under an address-space limit).
+  bool tags_only = false;
   lin count[2];
   lin apart[2]; // global index of a side's incomplete last line, or -1
   lin total;
@@ -466,8 +469,14 @@ void allocate_tables(classing &k)
       file.line_starts_allocated = needed;
     }
     pl.starts[f] = file.line_starts;
-    pl.classes[f] = xnew_array<lin>(static_cast<size_t>(std::max<lin>(pl.count[f], 1)));
+    // Under an address-space limit a lean pair's class tables hold only
+    // the tags until the representatives are widened, which grows them
+    // in place once the shard tables and lists are gone.
+    const size_t width = k.lean && address_space_limited() ? sizeof(uint32_t) : sizeof(lin);
+    pl.classes[f] =
+        static_cast<lin *>(xnmalloc(static_cast<size_t>(std::max<lin>(pl.count[f], 1)), width));
     pl.tags[f] = reinterpret_cast<uint32_t *>(pl.classes[f]);
+    pl.tags_only = width == sizeof(uint32_t);
   }
   // Shards: a power of two, four or more per thread, so that the threads
   // finish stage 3 close together however the lines fall.
@@ -760,6 +769,12 @@ void settle_copies(classing &k)
 void widen_representatives(classing &k)
 {
   for (int f = 0; f < 2 && k.lean; f++) {
+    if (k.pl.tags_only) {
+      k.pl.classes[f] = static_cast<lin *>(
+          xnrealloc(k.pl.classes[f], static_cast<size_t>(std::max<lin>(k.pl.count[f], 1)),
+                    sizeof(lin)));
+      k.pl.tags[f] = reinterpret_cast<uint32_t *>(k.pl.classes[f]);
+    }
     const uint32_t *narrow = k.pl.tags[f];
     lin *wide = k.pl.classes[f];
     lin hi = k.pl.count[f];
