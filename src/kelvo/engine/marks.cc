@@ -63,8 +63,10 @@ void mark_changes(input_file sides[2], void **kept_block)
     *kept_block = block;
   else
     free(block);
-  for (int f = 0; f < 2; ++f)
+  for (int f = 0; f < 2; ++f) {
     files[f].kept_classes = files[f].kept_to_real = nullptr;
+    files[f].kept_to_real32 = nullptr;
+  }
 }
 
 void release_change_marks(input_file sides[2])
@@ -73,6 +75,7 @@ void release_change_marks(input_file sides[2])
   for (int f = 0; f < 2; ++f) {
     sides[f].kept_classes = nullptr;
     sides[f].kept_to_real = nullptr;
+    sides[f].kept_to_real32 = nullptr;
     sides[f].change_marks = nullptr;
   }
 }

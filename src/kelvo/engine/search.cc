@@ -1,7 +1,7 @@
 // The shortest-edit-script search: divide and conquer around a middle
 // snake of the greedy O(ND) method, on the class numbers of the kept
 // lines.  Marks deleted old lines and inserted new lines in the
-// change_marks of files[] (through kept_to_real).
+// change_marks of files[] (through kept_to_real or kept_to_real32).
 //
 // Without minimal, a middle search gives up optimality when its cost
 // counter reaches cost_limit and takes the furthest partial path, which
@@ -851,17 +851,11 @@ bool compareseq(lin lo0, lin hi0, lin lo1, lin hi1, bool minimal_wanted, search_
     }
 
     if (lo0 == hi0) {
-      char *marks = files[1].change_marks;
-      const lin *real = files[1].kept_to_real;
-      for (lin y = lo1; y < hi1; ++y)
-        marks[real[y]] = 1;
+      mark_kept_lines(files[1], lo1, hi1);
       return false;
     }
     if (lo1 == hi1) {
-      char *marks = files[0].change_marks;
-      const lin *real = files[0].kept_to_real;
-      for (lin x = lo0; x < hi0; ++x)
-        marks[real[x]] = 1;
+      mark_kept_lines(files[0], lo0, hi0);
       return false;
     }
 
