@@ -888,10 +888,15 @@ bool class_lines_on_threads(input_file sides[2])
 
 bool class_lines_in_parts(input_file sides[2], int threads, size_t least_bytes)
 {
-  if (threads < 2)
-    return false;
   const size_t middle = static_cast<size_t>(sides[0].suffix_start - sides[0].prefix_stop) +
                         static_cast<size_t>(sides[1].suffix_start - sides[1].prefix_stop);
+  // Under an address-space limit a large pair takes these stages on one
+  // thread too: with tags only until the representatives are widened,
+  // they need less room than the one-thread loop's class records.
+  const bool lean_alone = threads == 1 && (least_bytes == 0 || middle >= lean_min_bytes) &&
+                          address_space_limited();
+  if (threads < 2 && !lean_alone)
+    return false;
   if (middle < least_bytes || middle == 0)
     return false;
   classing k;
