@@ -8,10 +8,12 @@
 // For a pair of a few million lines or more the kept classes are
 // line_classes compacted in place (no copy of 8 bytes a line while the
 // search runs): the classes of the lines set aside wait behind both sides'
-// kept_to_real entries (32-bit when the classes allow).  The boundary
-// shifting reads every line's class from there through a class_reader
-// (line_class_reader), and release_kept_lines then frees the kept
-// vectors; restore_line_classes instead puts every class back where it
+// kept indexes (kept_to_real32, 4 bytes a line, while both sides' lines
+// together stay below 2^32 - 1, and the set-aside classes then 4 bytes
+// too; else kept_to_real and classes of 4 or 8 bytes as they allow).  The
+// boundary shifting reads every line's class from there through a
+// class_reader (line_class_reader), and release_kept_lines then frees the
+// kept vectors; restore_line_classes instead puts every class back where it
 // was.  Smaller pairs get both kept vectors as a copy, one allocation of
 // 2 x (P + Q) entries, which either routine releases.  Linear in the line
 // counts; the thresholds grow with the square root of the input, so short

@@ -5,9 +5,10 @@
 //
 // Storage: one zero-filled block of P + Q + 4 bytes for the marks, side 0
 // at byte 1 and side 1 at byte P + 3, so each side has a zero guard byte
-// at index -1 and at index compared_line_count; one block for both reach
-// tables and one for the byte codes of few-class inputs, released before
-// shifting.  The kept vectors go after shifting, which reads the classes
+// at index -1 and at index compared_line_count; a window of the reach
+// entries of the diagonals each middle search reaches (a band of a few
+// thousand around its starting diagonals, wider only as a minimal search
+// goes on) and one block for the byte codes, released before shifting.  The kept vectors go after shifting, which reads the classes
 // through them; the classes are not put back in order (only the listings'
 // marks are needed after this), so a large pair's line_classes is left
 // compacted, fit only to be freed.  The patience, histogram and anchored

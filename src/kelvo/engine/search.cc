@@ -15,9 +15,14 @@
 // a wide cost step run together in chunks of diagonals on a team of
 // threads, and the smaller half of a large box (or, from 512 elements,
 // the minimal half that a middle search that gave up leaves) on a thread
-// of its own with its own reach tables; either way every reach value,
-// split point and mark is the one of the single-threaded search.  On one
-// thread the search allocates nothing.  Snakes are followed on the class numbers,
+// of its own with its own reach entries; either way every reach value,
+// split point and mark is the one of the single-threaded search.  The
+// reach entries are held for the band of diagonals a middle search can
+// reach at its cost (reach_band), not for every diagonal: a search that
+// does not give up on minimality stops at cost_limit, so its band stays
+// within cost_limit of its starting diagonals, and a minimal one widens
+// its band by doubling as its cost grows.  On one thread the search
+// allocates only when a band widens.  Snakes are followed on the class numbers,
 // or, when the context carries them, on one-byte codes eight at a time,
 // each pair of equal digests confirmed on the class numbers: the snakes
 // and so every reach value are the same either way.

@@ -40,9 +40,10 @@
 // threaded_line_limit takes the one-thread loop.  Line lengths are kept
 // in full.  The 32-bit tags of a large (lean) pair are kept in the first
 // half of each side's 64-bit class table (its second half is never
-// touched until the representatives are widened in place after stage 3),
-// so the tables, the lists and the classes are never all at full size at
-// once; a smaller pair keeps each tag in its line's own 64-bit slot, which
+// touched until the representatives are widened in place after stage 3;
+// under an address-space limit the table is only the tags' size until
+// then, and a large pair takes these stages on one thread too), so the
+// tables, the lists and the classes are never all at full size at once; a smaller pair keeps each tag in its line's own 64-bit slot, which
 // takes the class directly.  The mapped pages of the input are given back
 // behind each chunk in stages 1 and 2 (side 0's behind the lines of side 1
 // that follow them too) and after each window of chunks in stage 3, so
