@@ -43,14 +43,13 @@ long long numeric_setting(const char *name)
   return value;
 }
 
-namespace
-{
-
-// Starts one thread running body(arg); false when it cannot start.
 bool start_thread(pthread_t *id, void *(*body)(void *), void *arg)
 {
   return pthread_create(id, nullptr, body, arg) == 0;
 }
+
+namespace
+{
 
 int usable_cores()
 {

@@ -73,6 +73,12 @@ bool threads_forced_on_small_inputs();
 // read, once per process by its user.
 long long numeric_setting(const char *name);
 
+// Starts one thread running body(arg) with the process's thread
+// attributes (thread_stacks.h); false when it cannot start, and then the
+// caller does the thread's part itself.  Every thread of the programs is
+// started here.
+bool start_thread(pthread_t *id, void *(*body)(void *), void *arg);
+
 // Runs work(0) .. work(count - 1) at the same time, work(0) on the
 // calling thread, and returns when all have returned.  The work must not
 // throw.  A part whose thread cannot be started runs on the calling thread

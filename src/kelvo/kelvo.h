@@ -162,6 +162,9 @@ struct input_file {
   lin *line_classes;
   lin *kept_classes;
   lin *kept_to_real;
+  // kept_to_real in 32 bits instead (it is then null), for a large pair
+  // whose lines fit.
+  uint32_t *kept_to_real32;
   lin kept_count;
   char *change_marks; // valid at indexes -1 .. compared_line_count
 

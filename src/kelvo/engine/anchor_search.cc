@@ -104,21 +104,22 @@ void search_standard(anchor_search &s, const stretch &r)
   const lin k0 = sub[0].kept_count;
   const lin k1 = sub[1].kept_count;
   const lin D = k0 + k1 + 3;
-  lin *reach = xnew_array<lin>(2 * static_cast<size_t>(D));
+  reach_window reach;
   search_context context;
   context.old_vector = sub[0].kept_classes;
   context.new_vector = sub[1].kept_classes;
-  context.forward_reach = reach + k1 + 1;
-  context.backward_reach = reach + D + k1 + 1;
+  context.forward_reach = context.backward_reach = nullptr;
   context.use_heuristic = speed_large_files;
   context.cost_limit = search_cost_limit(D);
+  reach.half_width = reach_band_half_width(context.cost_limit);
+  context.window = &reach;
   unsigned char *codes =
       build_narrow_codes(sub[0].kept_classes, k0, sub[1].kept_classes, k1, next, &context);
   files[0] = sub[0];
   files[1] = sub[1];
   compareseq(0, k0, 0, k1, minimal, &context);
   free(codes);
-  free(reach);
+  reach.release();
   release_kept_lines(sub);
 }
 

@@ -8,10 +8,12 @@
 // For a pair of a few million lines or more the kept classes are
 // line_classes compacted in place (no copy of 8 bytes a line while the
 // search runs): the classes of the lines set aside wait behind both sides'
-// kept_to_real entries (32-bit when the classes allow).  The boundary
-// shifting reads every line's class from there through a class_reader
-// (line_class_reader), and release_kept_lines then frees the kept
-// vectors; restore_line_classes instead puts every class back where it
+// kept indexes (kept_to_real32, 4 bytes a line, while both sides' lines
+// together stay below 2^32 - 1, and the set-aside classes then 4 bytes
+// too; else kept_to_real and classes of 4 or 8 bytes as they allow).  The
+// boundary shifting reads every line's class from there through a
+// class_reader (line_class_reader), and release_kept_lines then frees the
+// kept vectors; restore_line_classes instead puts every class back where it
 // was.  Smaller pairs get both kept vectors as a copy, one allocation of
 // 2 x (P + Q) entries, which either routine releases.  Linear in the line
 // counts; the thresholds grow with the square root of the input, so short
@@ -32,6 +34,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "engine/engine.h"
@@ -174,6 +177,14 @@ lin part_start(lin n, int parts, int k)
   return static_cast<lin>(static_cast<__int128>(n) * k / parts);
 }
 
+// Runs part(0) .. part(parts - 1) on up to parts threads.  No part waits
+// for another, and each writes only entries of its own lines.
+void in_parts(int parts, const std::function<void(int)> &part)
+{
+  for_each_index(static_cast<size_t>(std::max(parts, 1)), parts,
+                 [&](size_t k) { part(static_cast<int>(k)); });
+}
+
 // Adds k to a count shared between threads.
 void add_shared_count(uint32_t &count, lin k)
 {
@@ -225,7 +236,7 @@ void count_classes(input_file sides[2], class_counts *counts, int parts)
         ++counts[sides[f].line_classes[i]].n[f];
     return;
   }
-  run_on_threads(parts, [&](int k) {
+  in_parts(parts, [&](int k) {
     count_cache cache;
     for (int f = 0; f < 2; ++f) {
       cache.clear();
@@ -269,7 +280,7 @@ void mark_and_settle(input_file sides[2], const class_counts *counts, char *mark
     cut[f].start.assign(static_cast<size_t>(parts) + 1, sides[f].compared_line_count);
     cut[f].kept_before.assign(static_cast<size_t>(parts) + 1, 0);
   }
-  run_on_threads(parts, [&](int k) {
+  in_parts(parts, [&](int k) {
     for (int f = 0; f < 2; ++f) {
       const input_file &side = sides[f];
       const lin n = side.compared_line_count;
@@ -302,7 +313,7 @@ void even_parts(lin n, int parts, side_parts *cut)
 // Fills one side's kept vectors and marks its set-aside lines changed.
 void keep_lines(input_file &side, const char *marks, const side_parts &cut, int parts)
 {
-  run_on_threads(parts, [&](int k) {
+  in_parts(parts, [&](int k) {
     lin j = cut.kept_before[static_cast<size_t>(k)];
     for (lin i = cut.start[static_cast<size_t>(k)], end = cut.start[static_cast<size_t>(k) + 1];
          i < end; ++i) {
@@ -327,8 +338,9 @@ size_t aside_width(lin class_limit)
 // entries and side 0's set-aside classes.
 char *aside_of(input_file sides[2], int f)
 {
-  char *at =
-      reinterpret_cast<char *>(sides[0].kept_to_real + sides[0].kept_count + sides[1].kept_count);
+  const lin kept = sides[0].kept_count + sides[1].kept_count;
+  char *at = sides[0].kept_to_real32 ? reinterpret_cast<char *>(sides[0].kept_to_real32 + kept)
+                                     : reinterpret_cast<char *>(sides[0].kept_to_real + kept);
   if (f == 1)
     at += static_cast<size_t>(sides[0].compared_line_count - sides[0].kept_count) *
           aside_width(sides[0].class_limit);
@@ -350,11 +362,23 @@ lin take_aside(const char *aside, size_t width, lin d)
   return reinterpret_cast<const lin *>(aside)[d];
 }
 
-// The kept vectors of both sides in place: kept_to_real and the set-aside
-// classes in block (cut to their size), the kept classes compacted into
-// line_classes.
+// A side's kept indexes of one width.
+template <typename index> index *&kept_indexes(input_file &side);
+template <> lin *&kept_indexes<lin>(input_file &side)
+{
+  return side.kept_to_real;
+}
+template <> uint32_t *&kept_indexes<uint32_t>(input_file &side)
+{
+  return side.kept_to_real32;
+}
+
+// The kept vectors of both sides in place: the kept indexes (of type
+// index) and the set-aside classes in block (cut to their size), the kept
+// classes compacted into line_classes.
+template <typename index>
 void keep_lines_in_place(input_file sides[2], const char *marks, const side_parts cut[2], int parts,
-                         lin *block)
+                         void *block)
 {
   const lin P = sides[0].compared_line_count;
   const char *side_marks[2] = {marks, marks ? marks + P : nullptr};
@@ -363,10 +387,10 @@ void keep_lines_in_place(input_file sides[2], const char *marks, const side_part
   const size_t width = aside_width(sides[0].class_limit);
   const lin kept = sides[0].kept_count + sides[1].kept_count;
   const lin aside = P + sides[1].compared_line_count - kept;
-  lin *const real = static_cast<lin *>(xrealloc(block, static_cast<size_t>(kept + 1) * sizeof(lin) +
-                                                           static_cast<size_t>(aside) * width));
-  sides[0].kept_to_real = real;
-  sides[1].kept_to_real = real + sides[0].kept_count;
+  index *const real = static_cast<index *>(xrealloc(
+      block, static_cast<size_t>(kept + 1) * sizeof(index) + static_cast<size_t>(aside) * width));
+  kept_indexes<index>(sides[0]) = real;
+  kept_indexes<index>(sides[1]) = real + sides[0].kept_count;
 
   // The kept classes of part k that belong before the part's first line,
   // where an earlier part may not have read yet, wait in early from
@@ -382,13 +406,13 @@ void keep_lines_in_place(input_file sides[2], const char *marks, const side_part
     }
   std::vector<lin> early(early_at.back());
 
-  run_on_threads(parts, [&](int k) {
+  in_parts(parts, [&](int k) {
     for (int f = 0; f < 2; ++f) {
       input_file &side = sides[f];
       const lin from = cut[f].start[static_cast<size_t>(k)];
       const lin to = cut[f].start[static_cast<size_t>(k) + 1];
       lin *const classes = side.line_classes;
-      lin *const to_real = side.kept_to_real;
+      index *const to_real = kept_indexes<index>(side);
       char *const set_aside = aside_of(sides, f);
       lin *buffer = early.data() + early_at[static_cast<size_t>(f * parts + k)];
       lin j = cut[f].kept_before[static_cast<size_t>(k)];
@@ -399,7 +423,7 @@ void keep_lines_in_place(input_file sides[2], const char *marks, const side_part
             *buffer++ = classes[i];
           else
             classes[j] = classes[i];
-          to_real[j++] = i;
+          to_real[j++] = static_cast<index>(i);
         } else {
           put_aside(set_aside, width, d++, classes[i]);
           side.change_marks[i] = 1;
@@ -435,46 +459,112 @@ int parts_for(lin lines, bool eager)
   return 1;
 }
 
+// Puts every class of a pair compacted in place with kept indexes of
+// type index back in line_classes.
+template <typename index> void restore_in_place(input_file sides[2])
+{
+  auto to_real_of = [](input_file &side) { return kept_indexes<index>(side); };
+  const size_t width = aside_width(sides[0].class_limit);
+  const lin lines = sides[0].compared_line_count + sides[1].compared_line_count;
+  const int parts = parts_for(lines, threads_forced_on_small_inputs());
+  // kept_before[f][k]: side f's kept lines before its part k, found in
+  // kept_to_real; early: the kept classes of part k that lie before the
+  // part's first line, which an earlier part overwrites.
+  std::vector<lin> kept_before[2];
+  std::vector<std::vector<lin>> early(2 * static_cast<size_t>(parts));
+  for (int f = 0; f < 2; ++f) {
+    input_file &side = sides[f];
+    kept_before[f].resize(static_cast<size_t>(parts) + 1);
+    for (int k = 0; k <= parts; ++k)
+      kept_before[f][static_cast<size_t>(k)] =
+          std::lower_bound(to_real_of(side), to_real_of(side) + side.kept_count,
+                           part_start(side.compared_line_count, parts, k)) -
+          to_real_of(side);
+  }
+  in_parts(parts, [&](int k) {
+    for (int f = 0; f < 2; ++f) {
+      const lin from = part_start(sides[f].compared_line_count, parts, k);
+      const lin first = kept_before[f][static_cast<size_t>(k)];
+      const lin past = std::min(kept_before[f][static_cast<size_t>(k) + 1], from);
+      if (first < past)
+        early[static_cast<size_t>(f * parts + k)].assign(sides[f].line_classes + first,
+                                                         sides[f].line_classes + past);
+    }
+  });
+  in_parts(parts, [&](int k) {
+    for (int f = 0; f < 2; ++f) {
+      input_file &side = sides[f];
+      const lin n = side.compared_line_count;
+      const lin from = part_start(n, parts, k), to = part_start(n, parts, k + 1);
+      lin *const classes = side.line_classes;
+      const index *const to_real = kept_indexes<index>(side);
+      const char *const set_aside = aside_of(sides, f);
+      const std::vector<lin> &buffer = early[static_cast<size_t>(f * parts + k)];
+      const lin first = kept_before[f][static_cast<size_t>(k)];
+      lin j = kept_before[f][static_cast<size_t>(k) + 1];
+      lin d = to - j;
+      // From the part's last line down, each kept class lands at or
+      // after where it was read from, so nothing is overwritten before
+      // it is read.
+      for (lin i = to; i > from;) {
+        --i;
+        if (j > first && to_real[j - 1] == i) {
+          --j;
+          classes[i] = j < from ? buffer[static_cast<size_t>(j - first)] : classes[j];
+        } else {
+          classes[i] = take_aside(set_aside, width, --d);
+        }
+      }
+    }
+  });
+}
+
 } // namespace
 
-void discard_lines_in_parts(input_file sides[2], int parts, bool in_place)
+void discard_lines_in_parts(input_file sides[2], int parts, bool in_place, bool wide_indexes)
 {
   const lin P = sides[0].compared_line_count;
   const lin Q = sides[1].compared_line_count;
   parts = std::max(parts, 1);
+  // In place, 32-bit indexes while every line index and class fits (the
+  // set-aside classes then take 4 bytes too, aligned after them).
+  const bool narrow = in_place && !wide_indexes && P + Q < lin{UINT32_MAX} &&
+                      aside_width(sides[0].class_limit) == sizeof(uint32_t);
 
   // One block holds first the class counts, then (the counts read) the
-  // kept vectors: in place kept_to_real and the set-aside classes, at
-  // most P + Q + 1 entries, cut to their size once known, else two
-  // entries a line.  A large block is mapped fresh, so that only the pages
-  // written are ever taken, and the counts' pages are not given back only
-  // to be taken again.
+  // kept vectors: in place the kept indexes and the set-aside classes, at
+  // most P + Q + 1 entries (of 4 bytes each when narrow), cut to their
+  // size once known, else two 8-byte entries a line.  A large block is
+  // mapped fresh, so that only the pages written are ever taken, and the
+  // counts' pages are not given back only to be taken again.
+  const size_t entry_bytes = narrow ? sizeof(uint32_t) : sizeof(lin);
   const size_t entries =
       in_place ? static_cast<size_t>(P + Q) + 1 : 2 * static_cast<size_t>(P + Q) + 1;
-  lin *block;
+  void *block;
   char *marks = nullptr;
   side_parts cut[2];
   if (!minimal) {
     const size_t limit = static_cast<size_t>(sides[0].class_limit);
-    block = static_cast<lin *>(
-        xcalloc(std::max(entries, (limit * sizeof(class_counts) + sizeof(lin) - 1) / sizeof(lin)),
-                sizeof(lin)));
-    class_counts *counts = reinterpret_cast<class_counts *>(block);
+    block = xcalloc(std::max(entries * entry_bytes, limit * sizeof(class_counts)), 1);
+    class_counts *counts = static_cast<class_counts *>(block);
     count_classes(sides, counts, parts);
     marks = static_cast<char *>(xzalloc(static_cast<size_t>(P + Q) + 1));
     mark_and_settle(sides, counts, marks, parts, cut);
   } else {
-    block = xnew_array<lin>(entries);
+    block = xnmalloc(entries, entry_bytes);
     even_parts(P, parts, &cut[0]);
     even_parts(Q, parts, &cut[1]);
   }
-  if (in_place) {
-    keep_lines_in_place(sides, marks, cut, parts, block);
+  if (narrow) {
+    keep_lines_in_place<uint32_t>(sides, marks, cut, parts, block);
+  } else if (in_place) {
+    keep_lines_in_place<lin>(sides, marks, cut, parts, block);
   } else {
-    sides[0].kept_classes = block;
-    sides[0].kept_to_real = block + P;
-    sides[1].kept_classes = block + 2 * P;
-    sides[1].kept_to_real = block + 2 * P + Q;
+    lin *const vectors = static_cast<lin *>(block);
+    sides[0].kept_classes = vectors;
+    sides[0].kept_to_real = vectors + P;
+    sides[1].kept_classes = vectors + 2 * P;
+    sides[1].kept_to_real = vectors + 2 * P + Q;
     keep_lines(sides[0], marks, cut[0], parts);
     keep_lines(sides[1], marks ? marks + P : nullptr, cut[1], parts);
   }
@@ -492,77 +582,42 @@ void restore_line_classes(input_file sides[2])
 {
   if (sides[0].kept_classes != sides[0].line_classes) {
     free(sides[0].kept_classes);
+  } else if (sides[0].kept_to_real32) {
+    restore_in_place<uint32_t>(sides);
+    free(sides[0].kept_to_real32);
   } else {
-    const size_t width = aside_width(sides[0].class_limit);
-    const lin lines = sides[0].compared_line_count + sides[1].compared_line_count;
-    const int parts = parts_for(lines, threads_forced_on_small_inputs());
-    // kept_before[f][k]: side f's kept lines before its part k, found in
-    // kept_to_real; early: the kept classes of part k that lie before the
-    // part's first line, which an earlier part overwrites.
-    std::vector<lin> kept_before[2];
-    std::vector<std::vector<lin>> early(2 * static_cast<size_t>(parts));
-    for (int f = 0; f < 2; ++f) {
-      const input_file &side = sides[f];
-      kept_before[f].resize(static_cast<size_t>(parts) + 1);
-      for (int k = 0; k <= parts; ++k)
-        kept_before[f][static_cast<size_t>(k)] =
-            std::lower_bound(side.kept_to_real, side.kept_to_real + side.kept_count,
-                             part_start(side.compared_line_count, parts, k)) -
-            side.kept_to_real;
-    }
-    run_on_threads(parts, [&](int k) {
-      for (int f = 0; f < 2; ++f) {
-        const lin from = part_start(sides[f].compared_line_count, parts, k);
-        const lin first = kept_before[f][static_cast<size_t>(k)];
-        const lin past = std::min(kept_before[f][static_cast<size_t>(k) + 1], from);
-        if (first < past)
-          early[static_cast<size_t>(f * parts + k)].assign(sides[f].line_classes + first,
-                                                           sides[f].line_classes + past);
-      }
-    });
-    run_on_threads(parts, [&](int k) {
-      for (int f = 0; f < 2; ++f) {
-        input_file &side = sides[f];
-        const lin n = side.compared_line_count;
-        const lin from = part_start(n, parts, k), to = part_start(n, parts, k + 1);
-        lin *const classes = side.line_classes;
-        const lin *const to_real = side.kept_to_real;
-        const char *const set_aside = aside_of(sides, f);
-        const std::vector<lin> &buffer = early[static_cast<size_t>(f * parts + k)];
-        const lin first = kept_before[f][static_cast<size_t>(k)];
-        lin j = kept_before[f][static_cast<size_t>(k) + 1];
-        lin d = to - j;
-        // From the part's last line down, each kept class lands at or
-        // after where it was read from, so nothing is overwritten before
-        // it is read.
-        for (lin i = to; i > from;) {
-          --i;
-          if (j > first && to_real[j - 1] == i) {
-            --j;
-            classes[i] = j < from ? buffer[static_cast<size_t>(j - first)] : classes[j];
-          } else {
-            classes[i] = take_aside(set_aside, width, --d);
-          }
-        }
-      }
-    });
+    restore_in_place<lin>(sides);
     free(sides[0].kept_to_real);
   }
   for (int f = 0; f < 2; ++f) {
     sides[f].kept_classes = nullptr;
     sides[f].kept_to_real = nullptr;
+    sides[f].kept_to_real32 = nullptr;
   }
 }
 
 void *take_kept_lines(input_file sides[2])
 {
   void *block = sides[0].kept_classes != sides[0].line_classes ? sides[0].kept_classes
-                                                               : sides[0].kept_to_real;
+                : sides[0].kept_to_real32 ? static_cast<void *>(sides[0].kept_to_real32)
+                                          : static_cast<void *>(sides[0].kept_to_real);
   for (int f = 0; f < 2; ++f) {
     sides[f].kept_classes = nullptr;
     sides[f].kept_to_real = nullptr;
+    sides[f].kept_to_real32 = nullptr;
   }
   return block;
+}
+
+void mark_kept_lines(const input_file &side, lin from, lin to)
+{
+  char *const marks = side.change_marks;
+  if (const uint32_t *real = side.kept_to_real32)
+    for (lin k = from; k < to; ++k)
+      marks[real[k]] = 1;
+  else
+    for (lin k = from; k < to; ++k)
+      marks[side.kept_to_real[k]] = 1;
 }
 
 void release_kept_lines(input_file sides[2])
@@ -575,9 +630,10 @@ class_reader line_class_reader(input_file sides[2], int f, std::vector<lin> *che
   class_reader reader;
   const input_file &side = sides[f];
   reader.classes = side.line_classes;
-  if (!side.kept_to_real || side.kept_classes != side.line_classes)
+  if ((!side.kept_to_real && !side.kept_to_real32) || side.kept_classes != side.line_classes)
     return reader;
   reader.to_real = side.kept_to_real;
+  reader.to_real32 = side.kept_to_real32;
   reader.kept = side.kept_count;
   reader.aside = aside_of(sides, f);
   reader.wide_aside = aside_width(sides[0].class_limit) == sizeof(lin);
@@ -593,8 +649,7 @@ class_reader line_class_reader(input_file sides[2], int f, std::vector<lin> *che
   if (parts <= 0)
     parts = static_cast<int>(std::clamp<lin>(side.kept_count / index_lines_per_part, 1,
                                              thread_budget(thread_caps::line_tables)));
-  run_on_threads(parts, [&](int k) {
-    const lin *const to_real = side.kept_to_real;
+  const auto fill = [&](const auto *to_real, int k) {
     lin b = part_start(blocks, parts, k);
     const lin end = part_start(blocks, parts, k + 1);
     const lin kept = side.kept_count;
@@ -608,6 +663,12 @@ class_reader line_class_reader(input_file sides[2], int f, std::vector<lin> *che
         r = std::lower_bound(to_real + r, to_real + std::min(guess, kept), line) - to_real;
       (*checkpoints)[static_cast<size_t>(b)] = r;
     }
+  };
+  in_parts(parts, [&](int k) {
+    if (side.kept_to_real32)
+      fill(side.kept_to_real32, k);
+    else
+      fill(side.kept_to_real, k);
   });
   reader.checkpoint = checkpoints->data();
   return reader;

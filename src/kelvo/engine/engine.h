@@ -21,6 +21,27 @@
 // after each vector; with exact_codes they are also different wherever
 // the classes differ, else a pair of equal codes is only a candidate
 // that the class numbers confirm.
+// Without a window the reach tables hold an entry for every diagonal of
+// the outermost box.  With one, each middle search holds the entries of
+// the diagonals its cost lets it reach in window (a band around its
+// starting diagonal in each direction), and widens the band when a
+// minimal search goes on past it; forward_reach and backward_reach are
+// then unused.
+struct reach_window {
+  lin *block = nullptr; // capacity forward entries, then capacity backward ones
+  size_t capacity = 0;
+  // The band's first half-width: the cost at which a middle search
+  // widens its band first.
+  lin half_width = 0;
+
+  reach_window() = default;
+  ~reach_window();
+  reach_window(const reach_window &) = delete;
+  reach_window &operator=(const reach_window &) = delete;
+  // Frees the block (a later search takes a new one).
+  void release();
+};
+
 struct search_context {
   const lin *old_vector;
   const lin *new_vector;
@@ -31,6 +52,7 @@ struct search_context {
   const unsigned char *old_codes = nullptr;
   const unsigned char *new_codes = nullptr;
   bool exact_codes = false;
+  reach_window *window = nullptr;
 };
 
 constexpr size_t narrow_pad = 8;
@@ -63,6 +85,12 @@ void diag(lin lo0, lin hi0, lin lo1, lin hi1, bool minimal_wanted, split_point *
 // diagonals by 4, but at least 256: between sqrt(diagonals) and twice it.
 lin search_cost_limit(lin diagonals);
 
+// The first half-width of a search's reach band: the cost limit, past
+// which only a minimal search goes on; 1 under the test setting that
+// sends small inputs through the large-input code, so that every search
+// widens its band.
+lin reach_band_half_width(lin cost_limit);
+
 // Marks of discard_confusing_lines, one byte per compared line.
 enum discard_mark : char {
   mark_keep = 0,
@@ -70,14 +98,21 @@ enum discard_mark : char {
   mark_provisional = 2,
 };
 
-// Sets kept_classes, kept_to_real and kept_count of both sides and marks
-// the lines set aside.  For a large pair the kept classes are
-// line_classes compacted in place, which then holds them only until
-// restore_line_classes (release_kept_lines leaves it so).
+// Sets kept_classes, kept_to_real (or kept_to_real32) and kept_count of
+// both sides and marks the lines set aside.  For a large pair the kept
+// classes are line_classes compacted in place, which then holds them only
+// until restore_line_classes (release_kept_lines leaves it so), and the
+// kept lines' indexes take 32 bits when both sides' lines together stay
+// below 2^32 - 1.
 void discard_confusing_lines(input_file sides[2]);
 // The same on parts threads (1: the single pass), in place or as a copy,
-// which discard_confusing_lines otherwise chooses from the line counts.
-void discard_lines_in_parts(input_file sides[2], int parts, bool in_place);
+// which discard_confusing_lines otherwise chooses from the line counts;
+// in place with wide_indexes the indexes take 64 bits whatever the
+// counts (the form of larger pairs, for the tests).
+void discard_lines_in_parts(input_file sides[2], int parts, bool in_place,
+                            bool wide_indexes = false);
+// Sets side f's marks of its kept lines from..to - 1 (kept indexes).
+void mark_kept_lines(const input_file &side, lin from, lin to);
 // Puts every class back in line_classes and releases the kept vectors.
 void restore_line_classes(input_file sides[2]);
 // Releases the kept vectors without putting the classes back: compacted
@@ -99,6 +134,7 @@ constexpr lin rank_step = 64;
 struct class_reader {
   const lin *classes = nullptr;
   const lin *to_real = nullptr;
+  const uint32_t *to_real32 = nullptr; // instead of to_real, when set
   lin kept = 0;
   const void *aside = nullptr;
   bool wide_aside = true;
@@ -109,24 +145,32 @@ struct class_reader {
 
   lin operator()(lin x)
   {
+    if (to_real32)
+      return read(to_real32, x);
     if (!to_real)
       return classes[x];
+    return read(to_real, x);
+  }
+
+private:
+  template <typename index> lin read(const index *real, lin x)
+  {
     lin r;
     if (x == last + 1) {
-      r = last_rank + (last_rank < kept && to_real[last_rank] == last);
+      r = last_rank + (last_rank < kept && real[last_rank] == last);
     } else if (x == last - 1) {
-      r = last_rank - (last_rank > 0 && to_real[last_rank - 1] == x);
+      r = last_rank - (last_rank > 0 && real[last_rank - 1] == x);
     } else {
       // Counted, not searched: the loads do not wait for each other.
       const lin first = checkpoint[x / rank_step];
       const lin past = std::min(first + x % rank_step, kept);
       r = first;
       for (lin k = first; k < past; ++k)
-        r += to_real[k] < x;
+        r += real[k] < x;
     }
     last = x;
     last_rank = r;
-    if (r < kept && to_real[r] == x)
+    if (r < kept && real[r] == x)
       return classes[r];
     return wide_aside ? static_cast<const lin *>(aside)[x - r]
                       : static_cast<const uint32_t *>(aside)[x - r];

@@ -1,7 +1,7 @@
 // The shortest-edit-script search: divide and conquer around a middle
 // snake of the greedy O(ND) method, on the class numbers of the kept
 // lines.  Marks deleted old lines and inserted new lines in the
-// change_marks of files[] (through kept_to_real).
+// change_marks of files[] (through kept_to_real or kept_to_real32).
 //
 // Without minimal, a middle search gives up optimality when its cost
 // counter reaches cost_limit and takes the furthest partial path, which
@@ -15,12 +15,18 @@
 // a wide cost step run together in chunks of diagonals on a team of
 // threads, and the smaller half of a large box (or, from 512 elements,
 // the minimal half that a middle search that gave up leaves) on a thread
-// of its own with its own reach tables; either way every reach value,
-// split point and mark is the one of the single-threaded search.  On one
-// thread the search allocates nothing.  Snakes are followed on the class numbers,
+// of its own with its own reach entries; either way every reach value,
+// split point and mark is the one of the single-threaded search.  The
+// reach entries are held for the band of diagonals a middle search can
+// reach at its cost (reach_band), not for every diagonal: a search that
+// does not give up on minimality stops at cost_limit, so its band stays
+// within cost_limit of its starting diagonals, and a minimal one widens
+// its band by doubling as its cost grows.  On one thread the search
+// allocates only when a band widens.  Snakes are followed on the class numbers,
 // or, when the context carries them, on one-byte codes eight at a time,
 // each pair of equal digests confirmed on the class numbers: the snakes
 // and so every reach value are the same either way.
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstdint>
@@ -28,11 +34,12 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <thread>
+#include <pthread.h>
 #include <vector>
 
 #include "engine/engine.h"
 #include "engine/search_team.h"
+#include "threads.h"
 #include "xalloc.h"
 
 namespace
@@ -446,8 +453,8 @@ class half_threads
 public:
   ~half_threads()
   {
-    for (running &r : threads)
-      r.thread.join();
+    for (const std::unique_ptr<half_job> &j : jobs)
+      pthread_join(j->id, nullptr);
   }
 
   // Searches the box on another thread when one is spare; false when the
@@ -458,60 +465,188 @@ public:
     join_ended();
     if (borrow_search_threads(1) != 1)
       return false;
-    // The thread's own reach vectors, left unset (a search writes every
-    // entry before it reads it).  Where they cannot be had (an
-    // address-space limit), the caller searches the box with its own.
-    const size_t n = static_cast<size_t>((hi0 - lo0) + (hi1 - lo1) + 3);
-    std::shared_ptr<lin> f(static_cast<lin *>(try_nmalloc(n, sizeof(lin))), free);
-    std::shared_ptr<lin> b(f ? static_cast<lin *>(try_nmalloc(n, sizeof(lin))) : nullptr, free);
-    if (!b) {
-      return_search_threads(1);
-      return false;
+    auto job = std::make_unique<half_job>();
+    job->box = {lo0, hi0, lo1, hi1, minimal_wanted};
+    job->context = context;
+    // The thread's own reach entries, left unset (a search writes every
+    // entry before it reads it), taken here: where they cannot be had
+    // (an address-space limit), the caller searches the box with its
+    // own.  A band of the context's first half-width, or without a
+    // window tables for every diagonal of the box, where diagonal
+    // lo0 - hi1 - 1, the lowest the box reads, is entry 0.
+    const size_t diagonals = static_cast<size_t>((hi0 - lo0) + (hi1 - lo1) + 3);
+    if (context.window) {
+      const size_t band = static_cast<size_t>(2 * context.window->half_width + 3);
+      job->window.capacity = std::min(band, diagonals);
+      job->window.half_width = context.window->half_width;
+      job->window.block = static_cast<lin *>(try_nmalloc(2 * job->window.capacity, sizeof(lin)));
+      job->context.window = &job->window;
+      if (!job->window.block) {
+        return_search_threads(1);
+        return false;
+      }
+    } else {
+      job->tables = static_cast<lin *>(try_nmalloc(2 * diagonals, sizeof(lin)));
+      if (!job->tables) {
+        return_search_threads(1);
+        return false;
+      }
+      job->context.forward_reach = job->tables + (hi1 - lo0 + 1);
+      job->context.backward_reach = job->tables + diagonals + (hi1 - lo0 + 1);
     }
     search_started();
-    try {
-      auto ended = std::make_unique<std::atomic<bool>>(false);
-      std::atomic<bool> *flag = ended.get();
-      std::thread thread([=] {
-        search_context own = context;
-        // Diagonal lo0 - hi1 - 1, the lowest the box reads, is entry 0.
-        own.forward_reach = f.get() + (hi1 - lo0 + 1);
-        own.backward_reach = b.get() + (hi1 - lo0 + 1);
-        compareseq(lo0, hi0, lo1, hi1, minimal_wanted, &own);
-        search_ended();
-        return_search_threads(1);
-        flag->store(true, std::memory_order_release);
-      });
-      try {
-        threads.push_back(running{std::move(thread), std::move(ended)});
-      } catch (...) {
-        thread.join();
-      }
-    } catch (...) {
+    if (!start_thread(&job->id, run, job.get())) {
       search_ended();
       return_search_threads(1);
       return false;
     }
+    jobs.push_back(std::move(job));
     return true;
   }
 
 private:
-  struct running {
-    std::thread thread;
-    std::unique_ptr<std::atomic<bool>> ended;
+  struct half_job {
+    struct {
+      lin lo0, hi0, lo1, hi1;
+      bool minimal_wanted;
+    } box;
+    search_context context;
+    reach_window window;
+    lin *tables = nullptr;
+    std::atomic<bool> ended{false};
+    pthread_t id{};
+
+    ~half_job() { free(tables); }
   };
+
+  static void *run(void *arg)
+  {
+    half_job *job = static_cast<half_job *>(arg);
+    compareseq(job->box.lo0, job->box.hi0, job->box.lo1, job->box.hi1, job->box.minimal_wanted,
+               &job->context);
+    search_ended();
+    return_search_threads(1);
+    job->ended.store(true, std::memory_order_release);
+    return nullptr;
+  }
 
   void join_ended()
   {
-    std::erase_if(threads, [](running &r) {
-      if (!r.ended->load(std::memory_order_acquire))
+    std::erase_if(jobs, [](const std::unique_ptr<half_job> &j) {
+      if (!j->ended.load(std::memory_order_acquire))
         return false;
-      r.thread.join();
+      pthread_join(j->id, nullptr);
       return true;
     });
   }
 
-  std::vector<running> threads;
+  std::vector<std::unique_ptr<half_job>> jobs;
+};
+
+// The reach entries one middle search may touch after c cost steps, in
+// each direction: diagonals start - c - 1 to start + c + 1 of the box's
+// dlow - 1 to dhigh + 1.  Held in a window's block from a half-width
+// on, widened (the entries written so far copied over) when the cost
+// passes it; without a window the context's tables cover every
+// diagonal already.
+class reach_band
+{
+public:
+  reach_band(reach_window *window, lin dlow, lin dhigh, lin fstart, lin bstart)
+      : window(window), dlow(dlow), dhigh(dhigh), fstart(fstart), bstart(bstart),
+        half_width(window ? window->half_width : 0)
+  {
+  }
+
+  // Points cx's tables at the window, taking a larger block when the
+  // band does not fit in the one held.
+  void place(search_context *cx)
+  {
+    if (!window)
+      return;
+    set_spans();
+    const size_t need = entries();
+    if (window->capacity < need) {
+      free(window->block);
+      window->block = nullptr;
+      window->block = xnew_array<lin>(2 * need);
+      window->capacity = need;
+    }
+    aim(cx);
+  }
+
+  bool too_narrow_for(lin c) const
+  {
+    return c > half_width && !whole;
+  }
+
+  // Widens the band to at least c, keeping every entry written.
+  void widen(lin c, search_context *cx)
+  {
+    const span old_f = forward, old_b = backward;
+    const lin *const F = cx->forward_reach;
+    const lin *const B = cx->backward_reach;
+    while (half_width < c)
+      half_width *= 2;
+    set_spans();
+    const size_t need = entries();
+    lin *block = window->block;
+    size_t capacity = window->capacity;
+    if (capacity < need) {
+      capacity = need;
+      block = xnew_array<lin>(2 * capacity);
+    }
+    // A band only grows, so each old span lies inside its new one; the
+    // entries move up in a block that stays, and memmove takes care of
+    // the overlap.
+    memmove(block + (old_f.low - forward.low), F + old_f.low,
+            static_cast<size_t>(old_f.high - old_f.low + 1) * sizeof(lin));
+    memmove(block + capacity + (old_b.low - backward.low), B + old_b.low,
+            static_cast<size_t>(old_b.high - old_b.low + 1) * sizeof(lin));
+    if (block != window->block) {
+      free(window->block);
+      window->block = block;
+      window->capacity = capacity;
+    }
+    aim(cx);
+  }
+
+private:
+  struct span {
+    lin low, high;
+  };
+
+  span around(lin start) const
+  {
+    return {std::max(dlow - 1, start - half_width - 1), std::min(dhigh + 1, start + half_width + 1)};
+  }
+
+  void set_spans()
+  {
+    forward = around(fstart);
+    backward = around(bstart);
+    whole = forward.low == dlow - 1 && forward.high == dhigh + 1 && backward.low == dlow - 1 &&
+            backward.high == dhigh + 1;
+  }
+
+  size_t entries() const
+  {
+    return static_cast<size_t>(std::max(forward.high - forward.low, backward.high - backward.low) +
+                               1);
+  }
+
+  void aim(search_context *cx) const
+  {
+    cx->forward_reach = window->block - forward.low;
+    cx->backward_reach = window->block + window->capacity - backward.low;
+  }
+
+  reach_window *const window;
+  const lin dlow, dhigh, fstart, bstart;
+  lin half_width;
+  span forward{}, backward{};
+  // Whether the band covers every diagonal of the box.
+  bool whole = true;
 };
 
 } // namespace
@@ -526,13 +661,28 @@ lin search_cost_limit(lin diagonals)
   return t < 256 ? 256 : t;
 }
 
+lin reach_band_half_width(lin cost_limit)
+{
+  return threads_forced_on_small_inputs() ? 1 : cost_limit;
+}
+
+reach_window::~reach_window()
+{
+  release();
+}
+
+void reach_window::release()
+{
+  free(block);
+  block = nullptr;
+  capacity = 0;
+}
+
 void diag(lin lo0, lin hi0, lin lo1, lin hi1, bool minimal_wanted, split_point *answer,
           search_context *context)
 {
   const lin *const old_v = context->old_vector;
   const lin *const new_v = context->new_vector;
-  lin *const F = context->forward_reach;
-  lin *const B = context->backward_reach;
   const lin dlow = lo0 - hi1;
   const lin dhigh = hi0 - lo1;
   const lin fstart = lo0 - lo1;
@@ -540,6 +690,14 @@ void diag(lin lo0, lin hi0, lin lo1, lin hi1, bool minimal_wanted, split_point *
   const bool parity_odd = ((fstart - bstart) & 1) != 0;
   lin flow = fstart, fhigh = fstart;
   lin blow = bstart, bhigh = bstart;
+
+  // The rounds read and write the copy's reach tables, which a band
+  // moves when it widens.
+  search_context cx = *context;
+  reach_band band(cx.window, dlow, dhigh, fstart, bstart);
+  band.place(&cx);
+  lin *F = cx.forward_reach;
+  lin *B = cx.backward_reach;
 
   F[fstart] = lo0;
   B[bstart] = hi0;
@@ -554,6 +712,11 @@ void diag(lin lo0, lin hi0, lin lo1, lin hi1, bool minimal_wanted, split_point *
 
   for (lin c = 1;; ++c) {
     bool long_snake = false;
+    if (band.too_narrow_for(c)) {
+      band.widen(c, &cx);
+      F = cx.forward_reach;
+      B = cx.backward_reach;
+    }
 
     // Forward search, one more edit; its paths meet the backward ones of
     // the step before.
@@ -580,7 +743,7 @@ void diag(lin lo0, lin hi0, lin lo1, lin hi1, bool minimal_wanted, split_point *
       --bhigh;
     const edit_round backward_round{flow, fhigh, blow, bhigh, lo0, hi0, lo1, hi1};
 
-    if (runner.run(forward_step, backward_step, *context, forward_round, backward_round,
+    if (runner.run(forward_step, backward_step, cx, forward_round, backward_round,
                    &long_snake, answer))
       return;
 
@@ -693,17 +856,11 @@ bool compareseq(lin lo0, lin hi0, lin lo1, lin hi1, bool minimal_wanted, search_
     }
 
     if (lo0 == hi0) {
-      char *marks = files[1].change_marks;
-      const lin *real = files[1].kept_to_real;
-      for (lin y = lo1; y < hi1; ++y)
-        marks[real[y]] = 1;
+      mark_kept_lines(files[1], lo1, hi1);
       return false;
     }
     if (lo1 == hi1) {
-      char *marks = files[0].change_marks;
-      const lin *real = files[0].kept_to_real;
-      for (lin x = lo0; x < hi0; ++x)
-        marks[real[x]] = 1;
+      mark_kept_lines(files[0], lo0, hi0);
       return false;
     }
 

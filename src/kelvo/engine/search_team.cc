@@ -11,8 +11,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <pthread.h>
 #include <sched.h>
-#include <thread>
 #include <vector>
 
 #include "threads.h"
@@ -138,7 +138,13 @@ struct search_team::state {
   std::atomic<int> sleepers{0};
   std::unique_ptr<block[]> blocks;
   int parts = 1;
-  std::vector<std::thread> helpers;
+  // Helper i takes block i + 1; helper_of[i] is its argument.
+  struct helper {
+    state *team;
+    int me;
+  };
+  std::vector<helper> helper_of;
+  std::vector<pthread_t> helpers;
   int borrowed = 0;
 };
 
@@ -206,6 +212,13 @@ void helper_loop(search_team::state *s, int me)
   }
 }
 
+void *run_helper(void *arg)
+{
+  const search_team::state::helper *h = static_cast<const search_team::state::helper *>(arg);
+  helper_loop(h->team, h->me);
+  return nullptr;
+}
+
 } // namespace
 
 search_team::search_team(int helpers) : s(new state)
@@ -213,12 +226,14 @@ search_team::search_team(int helpers) : s(new state)
   s->borrowed = borrow_search_threads(helpers);
   s->blocks = std::make_unique<state::block[]>(static_cast<size_t>(s->borrowed) + 1);
   s->parts = s->borrowed + 1;
+  s->helper_of.resize(static_cast<size_t>(s->borrowed));
+  s->helpers.reserve(static_cast<size_t>(s->borrowed));
   for (int i = 0; i < s->borrowed; i++) {
-    try {
-      s->helpers.emplace_back(helper_loop, s, i + 1);
-    } catch (...) {
+    s->helper_of[static_cast<size_t>(i)] = {s, i + 1};
+    pthread_t id;
+    if (!start_thread(&id, run_helper, &s->helper_of[static_cast<size_t>(i)]))
       break;
-    }
+    s->helpers.push_back(id);
   }
   // Blocks of helpers that did not start are taken by the others.
   return_search_threads(s->borrowed - static_cast<int>(s->helpers.size()));
@@ -229,8 +244,8 @@ search_team::~search_team()
   s->quit.store(true);
   s->round_info.fetch_add(uint64_t{1} << 32);
   s->round_info.notify_all();
-  for (std::thread &t : s->helpers)
-    t.join();
+  for (pthread_t id : s->helpers)
+    pthread_join(id, nullptr);
   return_search_threads(static_cast<int>(s->helpers.size()));
   delete s;
 }

@@ -56,6 +56,9 @@ struct pair_lines {
   lin *classes[2];        // stage 4 on; 32-bit tags[2] in the same room before
   uint32_t *tags[2];      // every tag_stride-th 32-bit word of classes[]
   lin tag_stride;
+  // Whether classes[] hold 4 bytes a line until the representatives are
+  // widened (a lean pair under an address-space limit).
+  bool tags_only = false;
   lin count[2];
   lin apart[2]; // global index of a side's incomplete last line, or -1
   lin total;

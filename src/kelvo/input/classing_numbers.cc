@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "classing_in_parts.h"
+#include "xalloc.h"
 
 namespace classing_in_parts
 {
@@ -51,6 +52,12 @@ void settle_copies(classing &k)
 void widen_representatives(classing &k)
 {
   for (int f = 0; f < 2 && k.lean; f++) {
+    if (k.pl.tags_only) {
+      k.pl.classes[f] = static_cast<lin *>(
+          xnrealloc(k.pl.classes[f], static_cast<size_t>(std::max<lin>(k.pl.count[f], 1)),
+                    sizeof(lin)));
+      k.pl.tags[f] = reinterpret_cast<uint32_t *>(k.pl.classes[f]);
+    }
     const uint32_t *narrow = k.pl.tags[f];
     lin *wide = k.pl.classes[f];
     lin hi = k.pl.count[f];

@@ -201,8 +201,14 @@ void allocate_tables(classing &k)
       file.line_starts_allocated = needed;
     }
     pl.starts[f] = file.line_starts;
-    pl.classes[f] = xnew_array<lin>(static_cast<size_t>(std::max<lin>(pl.count[f], 1)));
+    // Under an address-space limit a lean pair's class tables hold only
+    // the tags until the representatives are widened, which grows them
+    // in place once the shard tables and lists are gone.
+    const size_t width = k.lean && address_space_limited() ? sizeof(uint32_t) : sizeof(lin);
+    pl.classes[f] =
+        static_cast<lin *>(xnmalloc(static_cast<size_t>(std::max<lin>(pl.count[f], 1)), width));
     pl.tags[f] = reinterpret_cast<uint32_t *>(pl.classes[f]);
+    pl.tags_only = width == sizeof(uint32_t);
   }
   // Shards: a power of two, four or more per thread, so that the threads
   // finish stage 3 close together however the lines fall.

@@ -42,8 +42,10 @@
 // threaded_line_limit takes the one-thread loop.  Line lengths are kept
 // in full.  The 32-bit tags of a large (lean) pair are kept in the first
 // half of each side's 64-bit class table (its second half is never
-// touched until the representatives are widened in place after stage 3),
-// so the tables, the lists and the classes are never all at full size at
+// touched until the representatives are widened in place after stage 3;
+// under an address-space limit the table is only the tags' size until
+// then, and a large pair takes these stages on one thread too), so the
+// tables, the lists and the classes are never all at full size at
 // once; a smaller pair keeps each tag in its line's own 64-bit slot, which
 // takes the class directly.  The mapped pages of the input are given back
 // behind each chunk in stages 1 and 2 (side 0's behind the lines of side 1
@@ -54,6 +56,7 @@
 #include "classing_in_parts.h"
 #include "line_hashes.h"
 #include "threads.h"
+#include "xalloc.h"
 
 using namespace classing_in_parts;
 
@@ -89,10 +92,15 @@ bool class_lines_on_threads(input_file sides[2])
 
 bool class_lines_in_parts(input_file sides[2], int threads, size_t least_bytes)
 {
-  if (threads < 2)
-    return false;
   const size_t middle = static_cast<size_t>(sides[0].suffix_start - sides[0].prefix_stop) +
                         static_cast<size_t>(sides[1].suffix_start - sides[1].prefix_stop);
+  // Under an address-space limit a large pair takes these stages on one
+  // thread too: with tags only until the representatives are widened,
+  // they need less room than the one-thread loop's class records.
+  const bool lean_alone = threads == 1 && (least_bytes == 0 || middle >= lean_min_bytes) &&
+                          address_space_limited();
+  if (threads < 2 && !lean_alone)
+    return false;
   if (middle < least_bytes || middle == 0)
     return false;
   classing k;

@@ -20,6 +20,10 @@ import gen  # noqa: E402  the benchmarks' generator of source-like text
 FORCED = {"TESSARY_THREADS": "4", "TESSARY_THREAD_MIN_BYTES": "0", "TESSARY_MAP_MIN_BYTES": "0"}
 ONE_READ = {"TESSARY_THREADS": "1", "TESSARY_THREAD_MIN_BYTES": None,
             "TESSARY_MAP_MIN_BYTES": str(1 << 40)}
+# One thread with the large-input code forced: the staged classing that a
+# large pair takes on one thread under a limit, the 32-bit kept indexes
+# and the search's narrowest reach bands.
+ONE_FORCED = {"TESSARY_THREADS": "1", "TESSARY_THREAD_MIN_BYTES": "0", "TESSARY_MAP_MIN_BYTES": "0"}
 MIB = 1 << 20
 # What four threads may hold above the one-thread path when the limit is
 # reached: their stacks (kept by the C library for reuse) and buffers.
@@ -79,9 +83,11 @@ def _check(ctx, corrupt=False):
             want = (want[0], want[1] + b"x", want[2])
         # From a little below the one-thread read path's least limit to
         # well above it, half a MiB at a time, with threads and mapping
-        # forced and on that path itself.  A run that ends for want of
-        # memory may have written the start of the listing.
-        for env, margin in ((FORCED, THREADS_MARGIN), (ONE_READ, 0)):
+        # forced, with the large-input code forced on one thread, and on
+        # that path itself.  A run that ends for want of memory may have
+        # written the start of the listing.
+        for env, margin in ((FORCED, THREADS_MARGIN), (ONE_FORCED, THREADS_MARGIN),
+                            (ONE_READ, 0)):
             for limit in range(max(floor - 2 * MIB, start), floor + 5 * MIB, MIB // 2):
                 got = _limited(ctx, args, env, limit)
                 if got == want:

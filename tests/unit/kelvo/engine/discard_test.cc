@@ -37,7 +37,9 @@ TEST_P(engine_discard_table, keeps)
     std::string kept;
     for (lin i = 0; i < p.sides[f].kept_count; ++i) {
       kept += static_cast<char>(p.sides[f].kept_classes[i]);
-      EXPECT_EQ(p.sides[f].kept_classes[i], before[f][p.sides[f].kept_to_real[i]]);
+      const lin real = p.sides[f].kept_to_real32 ? lin{p.sides[f].kept_to_real32[i]}
+                                                 : p.sides[f].kept_to_real[i];
+      EXPECT_EQ(p.sides[f].kept_classes[i], before[f][real]);
     }
     EXPECT_EQ(kept, f == 0 ? c.old_kept : c.new_kept) << "side " << f;
   }
@@ -135,16 +137,26 @@ struct discard_result {
   std::string marks[2];
 };
 
+// The kept indexes of a side, of either width.
+std::vector<lin> kept_indexes(const input_file &side)
+{
+  if (side.kept_to_real32)
+    return {side.kept_to_real32, side.kept_to_real32 + side.kept_count};
+  return {side.kept_to_real, side.kept_to_real + side.kept_count};
+}
+
 discard_result discard_with(const std::vector<lin> &a, const std::vector<lin> &b, int parts,
-                            bool in_place = false)
+                            bool in_place = false, bool wide = false)
 {
   engine_pair p(a, b);
   p.own_marks();
-  discard_lines_in_parts(p.sides, parts, in_place);
+  discard_lines_in_parts(p.sides, parts, in_place, wide);
   discard_result r;
   for (int f = 0; f < 2; ++f) {
+    // In place the indexes take 32 bits unless the wide form is asked for.
+    EXPECT_EQ(p.sides[f].kept_to_real32 != nullptr, in_place && !wide);
     r.kept[f].assign(p.sides[f].kept_classes, p.sides[f].kept_classes + p.sides[f].kept_count);
-    r.real[f].assign(p.sides[f].kept_to_real, p.sides[f].kept_to_real + p.sides[f].kept_count);
+    r.real[f] = kept_indexes(p.sides[f]);
     r.marks[f] = p.marks(f);
   }
   // Compacted in place, the classes must all come back.
@@ -182,11 +194,13 @@ TEST(engine_discard_parts, match_the_single_pass)
       kept += plain.kept[f].size();
       discarded += sizes[f] - plain.kept[f].size();
     }
-    // In place too, on one thread and on several.
-    for (int parts : {2, 7, -1, -2, -7}) {
+    // In place too, on one thread and on several, with 32-bit indexes and
+    // (from -10 down) with 64-bit ones.
+    for (int parts : {2, 7, -1, -2, -7, -11, -17}) {
       const bool in_place = parts < 0;
-      const discard_result threaded =
-          discard_with(sides[0], sides[1], in_place ? -parts : parts, in_place);
+      const bool wide = parts <= -10;
+      const discard_result threaded = discard_with(
+          sides[0], sides[1], wide ? -parts - 10 : in_place ? -parts : parts, in_place, wide);
       for (int f = 0; f < 2; ++f) {
         ASSERT_EQ(threaded.marks[f], plain.marks[f]) << "round " << round << " parts " << parts;
         ASSERT_EQ(threaded.kept[f], plain.kept[f]) << "round " << round << " parts " << parts;
@@ -222,7 +236,7 @@ TEST(engine_discard_parts, compacted_classes_read_back)
         sides[f].push_back(rng() % 100 < unmatched ? fresh++ : 1 + static_cast<lin>(rng() % 40));
     engine_pair p(sides[0], sides[1]);
     p.own_marks();
-    discard_lines_in_parts(p.sides, 1 + round % 5, true);
+    discard_lines_in_parts(p.sides, 1 + round % 5, true, round % 2 == 1);
     for (int f = 0; f < 2; ++f) {
       const lin n = p.sides[f].compared_line_count;
       if (n == 0)
