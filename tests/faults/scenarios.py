@@ -110,6 +110,24 @@ class Scenario:
         return self.args[0]
 
 
+# A function moved from one file of a tree to another, a third pair only
+# changed, and entries on one side: the moved lines are gathered across the
+# pairs before the first is written.
+FUNCTION = ["static int compute_total(int count)", "{", "  int total = 0;",
+            "  for (int i = 0; i < count; i++)", "    total += weight(i);", "  return total;", "}"]
+MOVED_TREE = {
+    "d1/one.c": lines(["int a;"] + FUNCTION + ["int b;"]),
+    "d2/one.c": lines(["int a;", "int b;"]),
+    "d1/three.c": OLD,
+    "d2/three.c": NEW,
+    "d1/sub/two.c": lines(["int c;", "int d;"]),
+    "d2/sub/two.c": lines(["int c;"] + FUNCTION + ["int d;"]),
+    "d1/only1": b"only in d1\n",
+    "d2/same": OLD,
+    "d1/same": OLD,
+}
+MOVED_ARGS = ["kelvo", "-r", "--color=always", "--color-moved", "d1", "d2"]
+
 PAIR = {"a": OLD, "b": NEW}
 THREE = {"mine": MINE, "older": OLD, "yours": YOURS}
 
@@ -131,6 +149,7 @@ SCENARIOS = [
     Scenario("kelvo.from_file", ["kelvo", "--from-file=a", "b", "d2/changed"],
              dict(TREE, a=OLD, b=NEW)),
     Scenario("kelvo.recursive_links", ["kelvo", "-r", "--no-dereference", "d1", "d2"], TREE),
+    Scenario("kelvo.recursive_moved", MOVED_ARGS, MOVED_TREE, env={"TESSARY_THREADS": "1"}),
     Scenario("kelvo.large", ["kelvo", "@large1", "@large2"], shared=large_pair, timeout=60),
     Scenario("kelvo.paginated", ["kelvo", "-l", "a", "b"], PAIR, normalise=undated),
     # A listing larger than a pipe holds: kelvo is still writing when a
