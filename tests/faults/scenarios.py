@@ -95,7 +95,7 @@ def undated(text):
 
 class Scenario:
     def __init__(self, name, args, files=None, stdin=None, env=None, shared=None,
-                 timeout=20, normalise=None):
+                 timeout=20, normalise=None, calls=None):
         self.name = name
         self.args = args
         self.files = files or {}
@@ -104,6 +104,7 @@ class Scenario:
         self.shared = shared  # function(root) making the shared files
         self.timeout = timeout
         self.normalise = normalise  # function(stdout) dropping what varies between runs
+        self.calls = calls  # the call families swept (default all, and alloc)
 
     @property
     def program(self):
@@ -150,6 +151,11 @@ SCENARIOS = [
              dict(TREE, a=OLD, b=NEW)),
     Scenario("kelvo.recursive_links", ["kelvo", "-r", "--no-dereference", "d1", "d2"], TREE),
     Scenario("kelvo.recursive_moved", MOVED_ARGS, MOVED_TREE, env={"TESSARY_THREADS": "1"}),
+    # The same walk on the workers, the larger pairs handed back: the
+    # allocations of the walker and of its workers.
+    Scenario("kelvo.recursive_moved_workers", MOVED_ARGS, MOVED_TREE,
+             env={"TESSARY_THREADS": "3", "TESSARY_THREAD_MIN_BYTES": "0",
+                  "TESSARY_WALK_LARGE_BYTES": "100"}, calls=("alloc",)),
     Scenario("kelvo.large", ["kelvo", "@large1", "@large2"], shared=large_pair, timeout=60),
     Scenario("kelvo.paginated", ["kelvo", "-l", "a", "b"], PAIR, normalise=undated),
     # A listing larger than a pipe holds: kelvo is still writing when a

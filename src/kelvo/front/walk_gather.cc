@@ -81,8 +81,11 @@ size_t pair_at = SIZE_MAX;      // the beginning of the pair being compared
 bool pair_records_seen;         // and whether it sent its records
 FILE *real_out, *real_err;
 
+// Room first, so that an allocation that fails leaves the tape whole for
+// the fatal path that writes it out.
 void put_segment(int tag, const char *bytes, size_t size)
 {
+  tape.reserve(tape.size() + 1 + frame_word + size);
   if (last_segment != SIZE_MAX && tape[last_segment] == tag) {
     uint64_t n = get64(&tape[last_segment + 1]) + size;
     memcpy(&tape[last_segment + 1], &n, sizeof n);
@@ -94,14 +97,28 @@ void put_segment(int tag, const char *bytes, size_t size)
   tape.append(bytes, size);
 }
 
+bool tape_let_go; // the process is ending: the streams write through
+
+void let_tape_go();
+
 ssize_t tape_out(void *, const char *bytes, size_t size)
 {
+  if (tape_let_go || ending_process_here()) [[unlikely]] {
+    let_tape_go();
+    return static_cast<ssize_t>(fwrite(bytes, 1, size, real_out));
+  }
   put_segment(tag_out, bytes, size);
   return static_cast<ssize_t>(size);
 }
 
 ssize_t tape_err(void *, const char *bytes, size_t size)
 {
+  if (tape_let_go || ending_process_here()) [[unlikely]] {
+    let_tape_go();
+    if (fcntl(STDOUT_FILENO, F_GETFL) >= 0)
+      fflush(real_out);
+    return static_cast<ssize_t>(fwrite(bytes, 1, size, real_err));
+  }
   put_segment(tag_err, bytes, size);
   return static_cast<ssize_t>(size);
 }
@@ -162,18 +179,41 @@ void restore_streams()
   moved_records_sink = nullptr;
 }
 
-// A fatal error while gathering: what the tape holds is written out.
-void write_tape_at_the_end()
+// The process is ending while gathering (its fatal diagnostic is being
+// written, from whatever was writing to the tape): what the tape holds is
+// written out, once, and the held streams then write straight to the real
+// ones.  Nothing here allocates, so that running out of memory reaches
+// the user as one message after the listing so far.
+void let_tape_go()
 {
-  restore_streams();
-  for (size_t pos = 0; pos < tape.size();) {
+  if (tape_let_go)
+    return;
+  tape_let_go = true;
+  stdout = real_out;
+  stderr = real_err;
+  for (size_t pos = 0; pos + 1 + frame_word <= tape.size();) {
     int tag = tape[pos];
     uint64_t n = get64(&tape[pos + 1]);
+    if (n > tape.size() - pos - 1 - frame_word)
+      break;
     if (tag == tag_out || tag == tag_err)
       write_stream(tag, &tape[pos + 1 + frame_word], n);
     pos += 1 + frame_word + n;
   }
-  std::string().swap(tape);
+}
+
+// The process ends while gathering: the tape, then what the held streams
+// still buffer.
+void write_tape_at_the_end()
+{
+  FILE *out = stdout, *err = stderr;
+  let_tape_go();
+  if (out != real_out) {
+    fflush(out);
+    fflush(err);
+  }
+  walk_gathering = false;
+  moved_records_sink = nullptr;
 }
 
 const char *take_text(const char *&p)
