@@ -4,8 +4,8 @@ written afterwards, yet every status, every message and every failure to
 write standard output must reach the user as the walk without
 --color-moved gives them.  Trees with a function moved between files next
 to one-sided entries, binary pairs, broken links and (for an unprivileged
-user) unreadable files and folders, under -N too, one at a time and on the
-walk's workers: the same status and standard error, and the listing with
+user) unreadable files and folders, under -N too, one at a time, on the
+walk's workers and with a worker ending without an answer: the same status and standard error, and the listing with
 its escapes stripped the same.  Output to a full device and to a pipe
 without a reader (broken-pipe signal taken or ignored): the same status
 and diagnostic.  Each reference check runs once on a corrupted result that
@@ -51,7 +51,9 @@ ONE = {"TESSARY_THREADS": "1", "TESSARY_THREAD_MIN_BYTES": None, "TESSARY_MAP_MI
 MANY = {"TESSARY_THREADS": "4", "TESSARY_THREAD_MIN_BYTES": "0", "TESSARY_MAP_MIN_BYTES": "0",
         "TESSARY_WALK_LARGE_BYTES": "100"}
 MANY_NO_TAPE = dict(MANY, TESSARY_WALK_TAPE_BYTES="0")
-ENVS = (ONE, MANY, MANY_NO_TAPE)
+# A worker that ends without answering its first entry.
+WORKER_LOST = dict(MANY, TESSARY_TEST_WORKER_EXIT="1:1")
+ENVS = (ONE, MANY, MANY_NO_TAPE, WORKER_LOST)
 
 
 def fresh(ctx):
@@ -84,7 +86,7 @@ def as_ordinary_walk(corrupt):
                     assert (got[0], got[2]) == (plain[0], plain[2]), (args, env, plain, got)
                     assert ESCAPE.sub(b"", got[1]) == ESCAPE.sub(b"", plain[1]), (args, env)
                     compared += 1
-        assert compared == 18, compared
+        assert compared == 24, compared
     return check
 
 
