@@ -27,8 +27,9 @@
 // changed line.  Past tape_limit, the output of each further pair is let
 // go (its beginning becomes 6) and the pair is compared again when
 // written.  A pair that ended in trouble is never compared again: its
-// messages and listing are written as gathered.  A fatal error while gathering writes out what the tape holds
-// before the process ends, so the listing up to the error is not lost.
+// messages and listing are written as gathered.  A fatal error while
+// gathering writes out what the tape holds before its diagnostic, without
+// allocating, so the listing up to the error is not lost.
 // Without colour or --color-moved, with -q, or under pagination, none of
 // this runs.
 #include "walk_gather.h"

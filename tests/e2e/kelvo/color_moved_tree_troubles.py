@@ -5,8 +5,9 @@ write standard output must reach the user as the walk without
 --color-moved gives them.  Trees with a function moved between files next
 to one-sided entries, binary pairs, broken links and (for an unprivileged
 user) unreadable files and folders, under -N too, one at a time, on the
-walk's workers and with a worker ending without an answer: the same status and standard error, and the listing with
-its escapes stripped the same.  Output to a full device and to a pipe
+walk's workers and with a worker ending without an answer: the same
+status and standard error, and the listing with its escapes stripped the
+same.  Output to a full device and to a pipe
 without a reader (broken-pipe signal taken or ignored): the same status
 and diagnostic.  Each reference check runs once on a corrupted result that
 must fail."""
