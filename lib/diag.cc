@@ -86,6 +86,11 @@ bool claim_end_of_process()
   return true;
 }
 
+bool ending_process_here()
+{
+  return ending_here;
+}
+
 void end_program(int status)
 {
   if (exit_hook)

@@ -34,6 +34,9 @@ extern void (*end_program_flush)();
 // (it prints its own and ends the process; the caller is to print nothing
 // and stop).  Async-signal-safe, for the handlers that end the process.
 bool claim_end_of_process();
+// Whether the calling thread has claimed the end of the process: its fatal
+// diagnostic is being written.
+bool ending_process_here();
 
 // Prints one diagnostic; a nonzero status then ends the process with it
 // through end_program.  errnum 0 means no system error text.

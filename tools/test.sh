@@ -55,7 +55,7 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARY_TS
 cmake --build build-tsan --target kelvo
 TESSARY_THREADS=4 TESSARY_THREAD_MIN_BYTES=0 TSAN_OPTIONS=halt_on_error=1 \
   ctest --test-dir build-tsan --output-on-failure -j "$(nproc)" --timeout 600 \
-  -R '^e2e\.kelvo\.((parallel_paths|walk_shapes|directories|engine|pairs)\.|color_moved_tree\.parallel-walk-as|side_by_side\.rows_on_threads|parallel_input\.(ignore_options|strip_trailing_cr))'
+  -R '^e2e\.kelvo\.((parallel_paths|walk_shapes|directories|engine|pairs)\.|color_moved_tree\.parallel-walk-as|color_moved_tree_troubles\.statuses-|side_by_side\.rows_on_threads|parallel_input\.(ignore_options|strip_trailing_cr))'
 # Each fuzz target for a bounded time, two at a time (their saved inputs
 # already ran as tests in both trees above).
 CMAKE_FLAGS="-DCMAKE_CXX_FLAGS=-Werror" PARALLEL=2 tools/fuzz.sh all 15

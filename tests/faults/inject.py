@@ -378,6 +378,7 @@ class Session:
     def jobs(self, limit, wanted=None):
         """(call, K, strace arguments, allocation K) of each run to make."""
         jobs = []
+        wanted = wanted or self.sc.calls
         for family, names, errnames in FAMILIES:
             if wanted and family not in wanted:
                 continue

@@ -95,7 +95,7 @@ def undated(text):
 
 class Scenario:
     def __init__(self, name, args, files=None, stdin=None, env=None, shared=None,
-                 timeout=20, normalise=None):
+                 timeout=20, normalise=None, calls=None):
         self.name = name
         self.args = args
         self.files = files or {}
@@ -104,11 +104,30 @@ class Scenario:
         self.shared = shared  # function(root) making the shared files
         self.timeout = timeout
         self.normalise = normalise  # function(stdout) dropping what varies between runs
+        self.calls = calls  # the call families swept (default all, and alloc)
 
     @property
     def program(self):
         return self.args[0]
 
+
+# A function moved from one file of a tree to another, a third pair only
+# changed, and entries on one side: the moved lines are gathered across the
+# pairs before the first is written.
+FUNCTION = ["static int compute_total(int count)", "{", "  int total = 0;",
+            "  for (int i = 0; i < count; i++)", "    total += weight(i);", "  return total;", "}"]
+MOVED_TREE = {
+    "d1/one.c": lines(["int a;"] + FUNCTION + ["int b;"]),
+    "d2/one.c": lines(["int a;", "int b;"]),
+    "d1/three.c": OLD,
+    "d2/three.c": NEW,
+    "d1/sub/two.c": lines(["int c;", "int d;"]),
+    "d2/sub/two.c": lines(["int c;"] + FUNCTION + ["int d;"]),
+    "d1/only1": b"only in d1\n",
+    "d2/same": OLD,
+    "d1/same": OLD,
+}
+MOVED_ARGS = ["kelvo", "-r", "--color=always", "--color-moved", "d1", "d2"]
 
 PAIR = {"a": OLD, "b": NEW}
 THREE = {"mine": MINE, "older": OLD, "yours": YOURS}
@@ -131,6 +150,12 @@ SCENARIOS = [
     Scenario("kelvo.from_file", ["kelvo", "--from-file=a", "b", "d2/changed"],
              dict(TREE, a=OLD, b=NEW)),
     Scenario("kelvo.recursive_links", ["kelvo", "-r", "--no-dereference", "d1", "d2"], TREE),
+    Scenario("kelvo.recursive_moved", MOVED_ARGS, MOVED_TREE, env={"TESSARY_THREADS": "1"}),
+    # The same walk on the workers, the larger pairs handed back: the
+    # allocations of the walker and of its workers.
+    Scenario("kelvo.recursive_moved_workers", MOVED_ARGS, MOVED_TREE,
+             env={"TESSARY_THREADS": "3", "TESSARY_THREAD_MIN_BYTES": "0",
+                  "TESSARY_WALK_LARGE_BYTES": "100"}, calls=("alloc",)),
     Scenario("kelvo.large", ["kelvo", "@large1", "@large2"], shared=large_pair, timeout=60),
     Scenario("kelvo.paginated", ["kelvo", "-l", "a", "b"], PAIR, normalise=undated),
     # A listing larger than a pipe holds: kelvo is still writing when a

@@ -322,7 +322,9 @@ int compare_files(file_pair *parent, const char *name0, const char *name1)
   }
 
   if (status != 0) {
-    if (fflush(stdout) != 0)
+    if (walk_gathering) [[unlikely]]
+      walk_gather_flush();
+    else if (fflush(stdout) != 0)
       pfatal_with_name(_("standard output"));
   } else if (report_identical_files && !S_ISDIR(side[0].status.st_mode)) {
     message(N_("Files %s and %s are identical\n"), label(pair, 0), label(pair, 1));

@@ -6,7 +6,8 @@
 // The walk runs once as usual (one at a time or on the workers of
 // walk_pool.cc) with standard output and standard error held on a tape in
 // memory: segments of a tag byte, a 64-bit length and the bytes, in the
-// order they were written.  Besides the two streams (tags 1 and 2), each
+// order they were written.  Besides the two streams (tags 1 and 2) and the
+// places where the walk checks that its output was written (7), each
 // comparison of a pair's contents is framed by a beginning (4: the names
 // to compare it again) and an end (5: its status), and the listing of
 // a pair sends its changed-line records (3, moved_lines.cc); a worker puts
@@ -25,8 +26,10 @@
 // Memory: the tape, about the size of the listing, plus 24 bytes per
 // changed line.  Past tape_limit, the output of each further pair is let
 // go (its beginning becomes 6) and the pair is compared again when
-// written.  A fatal error while gathering writes out what the tape holds
-// before the process ends, so the listing up to the error is not lost.
+// written.  A pair that ended in trouble is never compared again: its
+// messages and listing are written as gathered.  A fatal error while
+// gathering writes out what the tape holds before its diagnostic, without
+// allocating, so the listing up to the error is not lost.
 // Without colour or --color-moved, with -q, or under pagination, none of
 // this runs.
 #include "walk_gather.h"
@@ -62,6 +65,7 @@ enum : char {
   tag_begin = 4,
   tag_end = 5,
   tag_begin_dropped = 6,
+  tag_flush = 7,
 };
 
 // TESSARY_WALK_TAPE_BYTES replaces it, so that the tests reach it with
@@ -78,8 +82,11 @@ size_t pair_at = SIZE_MAX;      // the beginning of the pair being compared
 bool pair_records_seen;         // and whether it sent its records
 FILE *real_out, *real_err;
 
+// Room first, so that an allocation that fails leaves the tape whole for
+// the fatal path that writes it out.
 void put_segment(int tag, const char *bytes, size_t size)
 {
+  tape.reserve(tape.size() + 1 + frame_word + size);
   if (last_segment != SIZE_MAX && tape[last_segment] == tag) {
     uint64_t n = get64(&tape[last_segment + 1]) + size;
     memcpy(&tape[last_segment + 1], &n, sizeof n);
@@ -91,14 +98,28 @@ void put_segment(int tag, const char *bytes, size_t size)
   tape.append(bytes, size);
 }
 
+bool tape_let_go; // the process is ending: the streams write through
+
+void let_tape_go();
+
 ssize_t tape_out(void *, const char *bytes, size_t size)
 {
+  if (tape_let_go || ending_process_here()) [[unlikely]] {
+    let_tape_go();
+    return static_cast<ssize_t>(fwrite(bytes, 1, size, real_out));
+  }
   put_segment(tag_out, bytes, size);
   return static_cast<ssize_t>(size);
 }
 
 ssize_t tape_err(void *, const char *bytes, size_t size)
 {
+  if (tape_let_go || ending_process_here()) [[unlikely]] {
+    let_tape_go();
+    if (fcntl(STDOUT_FILENO, F_GETFL) >= 0)
+      fflush(real_out);
+    return static_cast<ssize_t>(fwrite(bytes, 1, size, real_err));
+  }
   put_segment(tag_err, bytes, size);
   return static_cast<ssize_t>(size);
 }
@@ -106,6 +127,12 @@ ssize_t tape_err(void *, const char *bytes, size_t size)
 void send_records(const char *bytes, size_t size)
 {
   walk_gather_mark(tag_records, bytes, size);
+}
+
+// Whether the end of a pair (its status) says trouble.
+bool pair_troubled(const char *end)
+{
+  return static_cast<int64_t>(get64(end)) > 1;
 }
 
 // Past the limit, the streams of the pair just ended are let go: only its
@@ -153,18 +180,41 @@ void restore_streams()
   moved_records_sink = nullptr;
 }
 
-// A fatal error while gathering: what the tape holds is written out.
-void write_tape_at_the_end()
+// The process is ending while gathering (its fatal diagnostic is being
+// written, from whatever was writing to the tape): what the tape holds is
+// written out, once, and the held streams then write straight to the real
+// ones.  Nothing here allocates, so that running out of memory reaches
+// the user as one message after the listing so far.
+void let_tape_go()
 {
-  restore_streams();
-  for (size_t pos = 0; pos < tape.size();) {
+  if (tape_let_go)
+    return;
+  tape_let_go = true;
+  stdout = real_out;
+  stderr = real_err;
+  for (size_t pos = 0; pos + 1 + frame_word <= tape.size();) {
     int tag = tape[pos];
     uint64_t n = get64(&tape[pos + 1]);
+    if (n > tape.size() - pos - 1 - frame_word)
+      break;
     if (tag == tag_out || tag == tag_err)
       write_stream(tag, &tape[pos + 1 + frame_word], n);
     pos += 1 + frame_word + n;
   }
-  std::string().swap(tape);
+}
+
+// The process ends while gathering: the tape, then what the held streams
+// still buffer.
+void write_tape_at_the_end()
+{
+  FILE *out = stdout, *err = stderr;
+  let_tape_go();
+  if (out != real_out) {
+    fflush(out);
+    fflush(err);
+  }
+  walk_gathering = false;
+  moved_records_sink = nullptr;
 }
 
 const char *take_text(const char *&p)
@@ -273,6 +323,10 @@ int walk_with_moves_across(file_pair *pair, int (*walk)(file_pair *))
     } else if (tag == tag_records && !records.empty() &&
                !parse_moved_records(bytes, n, &records.back())) {
       records.back() = pair_records();
+    } else if (tag == tag_end && !records.empty() && pair_troubled(bytes)) {
+      // A pair in trouble is written as it was, messages and all: it
+      // takes no part in the moves, so it is not compared again.
+      records.back() = pair_records();
     }
     pos += 1 + frame_word + n;
   }
@@ -320,8 +374,8 @@ int walk_with_moves_across(file_pair *pair, int (*walk)(file_pair *))
       // What the pair wrote the first time is left out.
       while (pos < tape.size() && tape[pos] != tag_end)
         pos += 1 + frame_word + get64(&tape[pos + 1]);
-    } else if (tag == tag_end) {
-      if (static_cast<int64_t>(get64(bytes)) != 0 && fflush(stdout) != 0)
+    } else if (tag == tag_flush) {
+      if (fflush(stdout) != 0)
         pfatal_with_name(_("standard output"));
     }
   }
@@ -367,6 +421,11 @@ void walk_gather_pair_end(int status)
   walk_gather_mark(tag_end, body.data(), body.size());
 }
 
+void walk_gather_flush()
+{
+  walk_gather_mark(tag_flush, "", 0);
+}
+
 void walk_gather_mark(int tag, const char *bytes, size_t size)
 {
   fflush(stdout);
@@ -389,7 +448,7 @@ void walk_gather_mark(int tag, const char *bytes, size_t size)
       to.erase(pair_at, 1 + frame_word + get64(&to[pair_at + 1]));
       to.resize(to.size() - (1 + frame_word + size));
       last_segment = SIZE_MAX;
-    } else if (!walk_worker && tape.size() > tape_limit()) {
+    } else if (!walk_worker && tape.size() > tape_limit() && !pair_troubled(bytes)) {
       drop_pair_output();
     }
     pair_at = SIZE_MAX;

@@ -24,6 +24,9 @@ int walk_with_moves_across(file_pair *pair, int (*walk)(file_pair *));
 // status.
 void walk_gather_pair_begin(const file_pair *parent, const char *name0, const char *name1);
 void walk_gather_pair_end(int status);
+// While gathering: the walk checks here that its output was written, which
+// the tape's writing does at the same place.
+void walk_gather_flush();
 
 // While gathering: a segment other than the standard streams' (a pair's
 // beginning or end or its records), here or from a worker's answer.
