@@ -196,10 +196,13 @@ void stop_workers()
   pool.seen = 0;
 }
 
-// A worker is gone: what it held is compared here.
+// A worker is gone: what it held is compared here.  One that is still
+// running (it answered what nothing asked for, or its socket failed) is
+// ended, so that the end of the walk never waits for it.
 void lose_worker(worker &w)
 {
   w.alive = false;
+  kill(w.pid, SIGKILL);
   for (job *j : w.queue) {
     j->state = job_state::here;
     pool.held--;

@@ -26,6 +26,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "diag.h"
 #include "threads.h"
 #include "walk_frames.h"
 #include "output/moved_lines.h"
@@ -108,6 +109,9 @@ bool small_leaf(const char *name)
 {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   walk_worker = true;
+  // A fatal error here ends this process only: what the walker may have
+  // left to write at its end is its own.
+  end_program_flush = nullptr;
   // The workers share the process's one thread budget: each runs on one
   // thread, the walker keeps the large pairs for all of them.
   limit_thread_budget(1);
