@@ -75,6 +75,7 @@ FAMILIES = [
     ("lseek", ["lseek"], ["EIO"]),
     ("mmap", ["mmap"], ["ENOMEM"]),
     ("pipe", ["pipe", "pipe2"], ["EMFILE"]),
+    ("socketpair", ["socketpair"], ["EMFILE"]),
     ("clone", ["clone", "clone3", "fork", "vfork"], ["EAGAIN"]),
     ("execve", ["execve", "execveat"], ["EACCES"]),
     ("wait4", ["wait4", "waitid"], ["ECHILD", "EINTR"]),

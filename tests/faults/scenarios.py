@@ -145,6 +145,10 @@ SCENARIOS = [
     Scenario("kelvo.if_then_else", ["kelvo", "-D", "X", "a", "b"], PAIR),
     Scenario("kelvo.recursive", ["kelvo", "-r", "d1", "d2"], TREE),
     Scenario("kelvo.recursive_brief", ["kelvo", "-rq", "d1", "d2"], TREE),
+    # The walk on worker processes, forced on the small tree: a worker
+    # that cannot start, write or read gives its entries back to the walk.
+    Scenario("kelvo.recursive_workers", ["kelvo", "-r", "d1", "d2"], TREE,
+             env={"TESSARY_THREADS": "3", "TESSARY_THREAD_MIN_BYTES": "0"}),
     Scenario("kelvo.excluded", ["kelvo", "-r", "-x", "o*", "-x", "[s]ub", "d1", "d2"], TREE,
              env={"LC_ALL": "C.UTF-8"}),
     Scenario("kelvo.from_file", ["kelvo", "--from-file=a", "b", "d2/changed"],

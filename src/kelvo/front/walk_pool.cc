@@ -165,13 +165,27 @@ void start_workers()
     setsockopt(ends[1], SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
     pid_t pid = fork();
     if (pid == 0) {
-      close(ends[0]);
+      // A worker that kept a walker's end of a socket would hide the end
+      // of that worker, or its own, from the walker: it ends at once
+      // instead, and the walker compares what it would have been sent.
+      bool closed = close(ends[0]) == 0;
       for (const worker &w : pool.workers)
-        close(w.fd);
+        closed = close(w.fd) == 0 && closed;
+      if (!closed)
+        _exit(0);
       walk_worker_main(ends[1], pool.workers.size());
     }
-    close(ends[1]);
     if (pid < 0) {
+      close(ends[0]);
+      close(ends[1]);
+      break;
+    }
+    if (close(ends[1]) != 0) {
+      // The worker's end, if still open here, would keep the walker from
+      // seeing that worker end: no worker is started on it.
+      kill(pid, SIGKILL);
+      while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR)
+        continue;
       close(ends[0]);
       break;
     }
@@ -184,8 +198,13 @@ void stop_workers()
 {
   pool.handed = pool.answered = 0;
   pool.held_bytes = 0;
-  for (worker &w : pool.workers)
+  // Every entry sent is answered or taken back: the workers have nothing
+  // left to do, and none is waited for that might not see the end of its
+  // socket.
+  for (worker &w : pool.workers) {
     close(w.fd);
+    kill(w.pid, SIGKILL);
+  }
   for (worker &w : pool.workers) {
     int wstatus;
     while (waitpid(w.pid, &wstatus, 0) < 0 && errno == EINTR)
@@ -196,10 +215,13 @@ void stop_workers()
   pool.seen = 0;
 }
 
-// A worker is gone: what it held is compared here.
+// A worker is gone: what it held is compared here.  One that is still
+// running (it answered what nothing asked for, or its socket failed) is
+// ended, so that the end of the walk never waits for it.
 void lose_worker(worker &w)
 {
   w.alive = false;
+  kill(w.pid, SIGKILL);
   for (job *j : w.queue) {
     j->state = job_state::here;
     pool.held--;
