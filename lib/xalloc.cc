@@ -1,7 +1,6 @@
 // Checked allocation and its single failure message.
 #include "xalloc.h"
 
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -40,25 +39,23 @@ bool address_space_limited()
 void xalloc_die()
 {
   // The first thread to fail reports and ends the process; another that
-  // fails meanwhile waits for that end, so the message comes once.  The
-  // failing thread itself may fail again while it reports and ends (a
-  // stream that grows in memory, as a walk worker's captured ones do):
-  // waiting would then wait for itself for ever, so the message goes
-  // straight to descriptor 2, untranslated since translating may
-  // allocate, and the process ends at once.
-  static std::atomic<bool> dying{false};
-  static thread_local bool dying_here = false;
-  if (dying_here) {
+  // fails meanwhile, or that meets another fatal path ending it, waits for
+  // that end, so the message comes once.  The thread ending the process
+  // may itself fail again while it reports and ends (a stream that grows
+  // in memory, as a walk worker's captured ones do): waiting would then
+  // wait for itself for ever, so the message goes straight to descriptor
+  // 2, untranslated since translating may allocate, and the process ends
+  // at once.
+  if (ending_process_here()) {
     const char *parts[] = {program_name, ": memory exhausted\n"};
     for (const char *part : parts)
       if (write(STDERR_FILENO, part, strlen(part)) < 0)
         break;
     _exit(exit_failure);
   }
-  if (dying.exchange(true))
+  if (!claim_end_of_process())
     for (;;)
       pause();
-  dying_here = true;
   error(exit_failure, 0, "%s", _("memory exhausted"));
   abort(); // error with a nonzero status does not return
 }
