@@ -213,9 +213,8 @@ int kelvo_dirs(file_pair *pair, int (*handle_entry)(file_pair *, const char *, c
   if (walk_gathers_moves(pair)) [[unlikely]] {
     // Moves across the pairs of the tree are coloured: the whole walk is
     // gathered first.
-    static int (*handle)(file_pair *, const char *, const char *);
-    handle = handle_entry;
-    return walk_with_moves_across(pair, [](file_pair *p) { return kelvo_dirs(p, handle); });
+    return walk_with_moves_across(
+        pair, [handle_entry](file_pair *p) { return kelvo_dirs(p, handle_entry); });
   }
   const input_file *sides = pair->sides;
   if ((sides[0].fd == fd_absent || dir_loop(pair, 0)) &&

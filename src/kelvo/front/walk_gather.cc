@@ -283,7 +283,7 @@ bool walk_gathers_moves(const file_pair *pair)
          color_moved != moved_mode::no && !paginate;
 }
 
-int walk_with_moves_across(file_pair *pair, int (*walk)(file_pair *))
+int walk_with_moves_across(file_pair *pair, const std::function<int(file_pair *)> &walk)
 {
   cookie_io_functions_t out_io = {nullptr, tape_out, nullptr, nullptr};
   cookie_io_functions_t err_io = {nullptr, tape_err, nullptr, nullptr};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "kelvo.h"
@@ -17,7 +18,7 @@ bool walk_gathers_moves(const file_pair *pair);
 
 // The whole walk of pair, gathered by walk (the directory walk itself),
 // then written; returns the walk's status.
-int walk_with_moves_across(file_pair *pair, int (*walk)(file_pair *));
+int walk_with_moves_across(file_pair *pair, const std::function<int(file_pair *)> &walk);
 
 // While gathering: the comparison of the contents of entry name0, name1
 // (either null for a side that lacks it) of parent begins, or ends with
