@@ -245,6 +245,11 @@ struct parked_starts {
   const char **first[2]; // the first entry given back
   const char **kept[2];  // its start and that of every page after it
   size_t pages[2];
+  // Of a table released whole (under an address-space limit, where pages
+  // given back still count): the index of first[] in it, and its entries
+  // outside those pages, which a fresh table takes again.
+  lin first_index[2];
+  const char **edges[2];
 };
 bool park_line_starts(input_file sides[2], parked_starts *parked);
 void unpark_line_starts(input_file sides[2], parked_starts *parked);

@@ -9,11 +9,20 @@
 // behind it.  The prefix and suffix slots and the partial pages at both
 // ends of the middle are never touched, so every entry reads as before.
 //
+// Under an address-space limit pages given back still count against it,
+// so there each table is released whole instead: its entries outside the
+// pages of the middle are copied aside, the block is freed (line_starts
+// is null meanwhile), and unparking takes a fresh block of the same size,
+// puts them back and writes the middle as above.  By then the classes are
+// freed, so the room is there.  The fresh block is at another address:
+// unparking sets the table of the files[] copy too.
+//
 // Cost: 8 bytes a page of table (one in 512 lines) while parked; one
 // pass over the middle's text to unpark.  Below park_min_lines lines the
 // tables stay as they are (the pass would cost more time than the memory
-// is worth); TESSARY_THREAD_MIN_BYTES=0, the setting that sends small
-// inputs through the large-input code, parks every table.
+// is worth), below limited_park_min_lines under a limit;
+// TESSARY_THREAD_MIN_BYTES=0, the setting that sends small inputs through
+// the large-input code, parks every table.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +38,8 @@ namespace
 
 // Parking pays from this many compared lines on both sides together.
 constexpr lin park_min_lines = lin{1} << 24;
+// Under an address-space limit it pays from 2 MiB of table a side.
+constexpr lin limited_park_min_lines = lin{1} << 18;
 
 // Pages of a table one unparking task rewrites.
 constexpr size_t pages_per_task = 64;
@@ -39,13 +50,63 @@ size_t page_entries()
   return entries;
 }
 
+// The entries of a side's table from origin up to entry from, and from
+// entry from + count up to its known lines' end, in one block.
+size_t head_entries(const input_file &side, lin from)
+{
+  return static_cast<size_t>(from - side.line_starts_origin);
+}
+size_t tail_entries(const input_file &side, lin from, size_t count)
+{
+  return static_cast<size_t>(side.known_line_count + 1 - from) - count;
+}
+
+// Copies the entries of side f's table outside the count entries from
+// entry from aside and frees the table.
+void release_table(input_file &side, lin from, size_t count, parked_starts *parked, int f)
+{
+  const size_t head = head_entries(side, from);
+  const size_t tail = tail_entries(side, from, count);
+  const char **edges = xnew_array<const char *>(head + tail);
+  const char **base = side.line_starts + side.line_starts_origin;
+  std::copy(base, base + head, edges);
+  std::copy(base + head + count, base + head + count + tail, edges + head);
+  free(base);
+  side.line_starts = nullptr;
+  parked->first_index[f] = from;
+  parked->edges[f] = edges;
+}
+
+// A fresh table for side f, of the released one's size, with the entries
+// copied aside put back; the parked pages are still to be written.
+void take_table_again(input_file &side, parked_starts *parked, int f)
+{
+  const lin from = parked->first_index[f];
+  const size_t count = parked->pages[f] * page_entries();
+  const size_t head = head_entries(side, from);
+  const size_t tail = tail_entries(side, from, count);
+  const char **base = xnew_array<const char *>(
+      static_cast<size_t>(side.line_starts_allocated - side.line_starts_origin));
+  const char **edges = parked->edges[f];
+  std::copy(edges, edges + head, base);
+  std::copy(edges + head, edges + head + tail, base + head + count);
+  free(edges);
+  parked->edges[f] = nullptr;
+  side.line_starts = base - side.line_starts_origin;
+  files[f].line_starts = side.line_starts;
+  parked->first[f] = side.line_starts + from;
+}
+
 } // namespace
 
 bool park_line_starts(input_file sides[2], parked_starts *parked)
 {
   *parked = {};
   const lin total = sides[0].compared_line_count + sides[1].compared_line_count;
-  if (total < (threads_forced_on_small_inputs() ? 1 : park_min_lines))
+  const bool release = address_space_limited();
+  if (total < (threads_forced_on_small_inputs() ? 1
+               : release                        ? limited_park_min_lines
+                                                : park_min_lines))
     return false;
   const size_t per_page = page_entries();
   bool any = false;
@@ -68,7 +129,12 @@ bool park_line_starts(input_file sides[2], parked_starts *parked)
     const char **kept = xnew_array<const char *>(pages);
     for (size_t k = 0; k < pages; k++)
       kept[k] = first[k * per_page];
-    madvise(first, hi - lo, MADV_DONTNEED);
+    if (release) {
+      release_table(sides[f], first - side.line_starts, pages * per_page, parked, f);
+      first = nullptr; // set again with the fresh table
+    } else {
+      madvise(first, hi - lo, MADV_DONTNEED);
+    }
     parked->first[f] = first;
     parked->kept[f] = kept;
     parked->pages[f] = pages;
@@ -86,6 +152,9 @@ void unpark_line_starts(input_file sides[2], parked_starts *parked)
   const size_t count = tasks[0] + tasks[1];
   if (count == 0)
     return;
+  for (int f = 0; f < 2; f++)
+    if (parked->edges[f])
+      take_table_again(sides[f], parked, f);
   for_each_index(count, thread_budget(thread_caps::line_tables), [&](size_t t) {
     const int f = t < tasks[0] ? 0 : 1;
     const size_t task = f ? t - tasks[0] : t;
