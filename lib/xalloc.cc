@@ -117,6 +117,17 @@ void *xnmalloc(size_t count, size_t size)
   return xmalloc(total);
 }
 
+void *xnmalloc_growable(size_t count, size_t size)
+{
+  size_t total;
+  if (__builtin_mul_overflow(count, size, &total))
+    xalloc_die();
+  void *p = malloc(total);
+  if (!p && total != 0)
+    xalloc_die();
+  return p;
+}
+
 void *xnrealloc(void *block, size_t count, size_t size)
 {
   size_t total;

@@ -27,6 +27,12 @@ char *xcharalloc(size_t count);
 // advice as theirs do.
 void *try_nmalloc(size_t count, size_t size);
 
+// count * size bytes without the huge-page advice, for a block that is to
+// grow with xnrealloc: a large block is mapped of its own, and the advice
+// splits that mapping in the kernel's map, after which growing it cannot
+// remap it but must copy it, with old and new blocks held at once.
+void *xnmalloc_growable(size_t count, size_t size);
+
 // Whether the process's address space or data is limited (ulimit -v or
 // -d, RLIMIT_AS or RLIMIT_DATA): large tables are then sized for what
 // they hold rather than for what they might, and grown.  Read once.

@@ -133,6 +133,10 @@ struct classing {
   unsigned char *copies = nullptr;  // copies[g]: line g's tag slot holds the line it copies
   uint32_t *lists = nullptr;        // the listed lines of each shard in global order
   uint64_t *tagged_lists = nullptr; // the same with each line's tag above it, for a pair not lean
+  // The shards whose lists and tables are held at once (all but under an
+  // address-space limit), and the list position lists[0] holds.
+  size_t shards_at_once = 1;
+  lin list_base = 0;
   lin next_class = 1;
 
   size_t shard_of(uint64_t tag) const

@@ -6,7 +6,10 @@
 // listed line's representative into its class slot (a 32-bit one of a
 // lean pair's).  Extra memory: 4 bytes a listed line for the lists (8 for
 // a pair not lean, whose lists carry the tags) and 8 to 16 for the tables;
-// a lean pair's text is given back after each window of chunks.
+// a lean pair's text is given back after each window of chunks.  Under an
+// address-space limit a lean pair lists and finds a quarter of the shards
+// at a time, so that only a quarter of the lists and tables is held; the
+// chunks' text is then read once for each group.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -115,13 +118,21 @@ struct shard_table {
   }
 };
 
+// Groups of shards held at once under an address-space limit.
+constexpr size_t shard_groups = 4;
+
 } // namespace
 
 // The lines of each shard in global order: chunk by chunk, each chunk
-// writing its own stretch of every shard's list.
+// writing its own stretch of every shard's list.  Under an address-space
+// limit a lean pair's lists are only placed here and written a group of
+// shards at a time (list_group).
 void list_shards(classing &k)
 {
   const size_t shards = k.shards;
+  const bool grouped = k.lean && (address_space_limited() || classing_as_if_limited);
+  k.shards_at_once = grouped ? std::max<size_t>(shards / shard_groups, 1) : shards;
+  k.list_base = 0;
   k.list_at.assign(k.chunks.size() * shards + 1, 0);
   lin at = 0;
   for (size_t s = 0; s < shards; s++)
@@ -130,6 +141,8 @@ void list_shards(classing &k)
       at += k.shard_lines[i * shards + s];
     }
   k.list_at.back() = at;
+  if (grouped)
+    return;
   const size_t listed = static_cast<size_t>(std::max<lin>(at, 1));
   if (k.lean)
     k.lists = xnew_array<uint32_t>(listed);
@@ -153,8 +166,30 @@ void list_shards(classing &k)
 namespace
 {
 
-// Stage 3 for the lines of shard s from list position begin to end: each
-// takes its representative.  The slots of the lines a few places ahead
+// The lists of shards s0 up to s1 of a lean pair, in a block of their
+// own from list position list_base on.
+void list_group(classing &k, size_t s0, size_t s1)
+{
+  const size_t shards = k.shards;
+  k.list_base = k.list_at[s0];
+  const lin end = k.list_from(k.chunks.size(), s1 - 1);
+  k.lists = xnew_array<uint32_t>(static_cast<size_t>(std::max<lin>(end - k.list_base, 1)));
+  for_each_index(k.chunks.size(), k.threads, [&](size_t i) {
+    const chunk &c = k.chunks[i];
+    const lin g0 = k.global_first(c);
+    std::vector<lin> next(k.list_at.begin() + static_cast<ptrdiff_t>(i * shards),
+                          k.list_at.begin() + static_cast<ptrdiff_t>((i + 1) * shards));
+    for (lin g = g0; g < g0 + c.lines; g++)
+      if (!k.copies[g]) {
+        const size_t s = k.shard_of(k.pl.mixed(g));
+        if (s >= s0 && s < s1)
+          k.lists[next[s]++ - k.list_base] = static_cast<uint32_t>(g);
+      }
+  });
+}
+
+// Stage 3 for the lines of shard s from list position begin to end
+// (counted from list_base): each takes its representative.  The slots of the lines a few places ahead
 // are fetched early, so that the random reads overlap.
 void find_in_shard(classing &k, shard_table &table, lin begin, lin end)
 {
@@ -229,45 +264,56 @@ void find_representatives(classing &k)
       capacity *= 2;
     table_at[s + 1] = table_at[s] + (lines ? capacity : 0);
   }
-  auto *table_block =
-      xnew_array<uint64_t>(static_cast<size_t>(std::max<uint64_t>(table_at.back(), 1)));
-  // Each table is zeroed by the thread that first takes its shard.
-  std::vector<shard_table> tables(shards);
   // Windows of whole chunks in global order: each shard takes the lines of
   // a window in order, so every line still meets the earlier ones first.
   // The test setting makes every chunk a window.
   const size_t window = k.least_bytes == 0 ? 1 : k.lean ? window_bytes : SIZE_MAX;
-  for (size_t w0 = 0; w0 < k.chunks.size();) {
-    size_t w1 = w0;
-    for (size_t bytes = 0; w1 < k.chunks.size() && bytes < window; w1++)
-      bytes += static_cast<size_t>(k.chunks[w1].end - k.chunks[w1].begin);
-    for_each_index(shards, k.threads, [&](size_t s) {
-      const lin begin = k.list_from(w0, s);
-      const lin end = k.list_from(w1, s);
-      if (begin == end)
-        return;
-      // A copy of the shard's table for the window, so that its fields stay
-      // in registers across the stores of the loop.
-      shard_table table = tables[s];
-      if (!table.slots) {
-        table.start(table_block + table_at[s], table_at[s + 1] - table_at[s]);
-        table.room_shift = k.lean ? 2 : 1;
-      }
-      if (k.lean)
-        find_in_shard(k, table, begin, end);
-      else
-        find_in_tagged_shard(k, table, begin, end);
-      tables[s] = table;
-    });
-    // Between windows no thread reads the text.
-    if (w1 < k.chunks.size())
-      for (int f = 0; f < 2; f++)
-        drop_clean_pages(k.sides[f], k.sides[f].prefix_stop, k.sides[f].suffix_start);
-    w0 = w1;
+  // The groups of shards held at once; one of them all but under a limit.
+  for (size_t s0 = 0; s0 < shards; s0 += k.shards_at_once) {
+    const size_t s1 = std::min(shards, s0 + k.shards_at_once);
+    if (k.shards_at_once < shards)
+      list_group(k, s0, s1);
+    auto *table_block = xnew_array<uint64_t>(
+        static_cast<size_t>(std::max<uint64_t>(table_at[s1] - table_at[s0], 1)));
+    // Each table is zeroed by the thread that first takes its shard.
+    std::vector<shard_table> tables(s1 - s0);
+    for (size_t w0 = 0; w0 < k.chunks.size();) {
+      size_t w1 = w0;
+      for (size_t bytes = 0; w1 < k.chunks.size() && bytes < window; w1++)
+        bytes += static_cast<size_t>(k.chunks[w1].end - k.chunks[w1].begin);
+      for_each_index(s1 - s0, k.threads, [&](size_t t) {
+        const size_t s = s0 + t;
+        const lin begin = k.list_from(w0, s) - k.list_base;
+        const lin end = k.list_from(w1, s) - k.list_base;
+        if (begin == end)
+          return;
+        // A copy of the shard's table for the window, so that its fields
+        // stay in registers across the stores of the loop.
+        shard_table table = tables[t];
+        if (!table.slots) {
+          table.start(table_block + (table_at[s] - table_at[s0]), table_at[s + 1] - table_at[s]);
+          table.room_shift = k.lean ? 2 : 1;
+        }
+        if (k.lean)
+          find_in_shard(k, table, begin, end);
+        else
+          find_in_tagged_shard(k, table, begin, end);
+        tables[t] = table;
+      });
+      // Between windows no thread reads the text.
+      if (w1 < k.chunks.size() || s1 < shards)
+        for (int f = 0; f < 2; f++)
+          drop_clean_pages(k.sides[f], k.sides[f].prefix_stop, k.sides[f].suffix_start);
+      w0 = w1;
+    }
+    for (shard_table &table : tables)
+      table.release();
+    free(table_block);
+    if (k.shards_at_once < shards) {
+      free(k.lists);
+      k.lists = nullptr;
+    }
   }
-  for (shard_table &table : tables)
-    table.release();
-  free(table_block);
   free(k.lists);
   free(k.tagged_lists);
   k.lists = nullptr;
@@ -275,3 +321,5 @@ void find_representatives(classing &k)
 }
 
 } // namespace classing_in_parts
+
+bool classing_as_if_limited = false;

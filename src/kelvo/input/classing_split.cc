@@ -203,10 +203,13 @@ void allocate_tables(classing &k)
     pl.starts[f] = file.line_starts;
     // Under an address-space limit a lean pair's class tables hold only
     // the tags until the representatives are widened, which grows them
-    // in place once the shard tables and lists are gone.
-    const size_t width = k.lean && address_space_limited() ? sizeof(uint32_t) : sizeof(lin);
-    pl.classes[f] =
-        static_cast<lin *>(xnmalloc(static_cast<size_t>(std::max<lin>(pl.count[f], 1)), width));
+    // in place once the shard tables and lists are gone (remapped, not
+    // copied: their block takes no huge-page advice).
+    const size_t width =
+        k.lean && (address_space_limited() || classing_as_if_limited) ? sizeof(uint32_t) : sizeof(lin);
+    const size_t lines = static_cast<size_t>(std::max<lin>(pl.count[f], 1));
+    pl.classes[f] = static_cast<lin *>(width == sizeof(lin) ? xnmalloc(lines, width)
+                                                            : xnmalloc_growable(lines, width));
     pl.tags[f] = reinterpret_cast<uint32_t *>(pl.classes[f]);
     pl.tags_only = width == sizeof(uint32_t);
   }
