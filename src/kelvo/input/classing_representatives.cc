@@ -130,7 +130,7 @@ constexpr size_t shard_groups = 4;
 void list_shards(classing &k)
 {
   const size_t shards = k.shards;
-  const bool grouped = k.lean && (address_space_limited() || classing_as_if_limited);
+  const bool grouped = k.lean && (address_space_limited() || lean_as_if_limited);
   k.shards_at_once = grouped ? std::max<size_t>(shards / shard_groups, 1) : shards;
   k.list_base = 0;
   k.list_at.assign(k.chunks.size() * shards + 1, 0);
@@ -321,5 +321,3 @@ void find_representatives(classing &k)
 }
 
 } // namespace classing_in_parts
-
-bool classing_as_if_limited = false;

@@ -134,10 +134,12 @@ bool class_lines_in_parts(input_file sides[2], int threads, size_t least_bytes);
 // tests lower it to reach the limit on small inputs.
 extern uint64_t threaded_line_limit;
 
-// Whether the threaded classing of a large pair takes its lean tables
-// (tags only until widened, the shards' lists and tables a group at a
-// time) as under an address-space limit; tests set it to reach them.
-extern bool classing_as_if_limited;
+// Whether the tables of a pair take the forms they take under an
+// address-space limit (the threaded classing's tags only until widened
+// and its shards' lists and tables a group at a time, on one thread too;
+// line tables parked by releasing them), on pairs of any size: tests set
+// it to reach them.
+extern bool lean_as_if_limited;
 
 // Entry n is 2^n minus the largest prime below 2^n.
 extern const unsigned char prime_offset[64];

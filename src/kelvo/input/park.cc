@@ -99,12 +99,14 @@ void take_table_again(input_file &side, parked_starts *parked, int f)
 
 } // namespace
 
+bool lean_as_if_limited = false;
+
 bool park_line_starts(input_file sides[2], parked_starts *parked)
 {
   *parked = {};
   const lin total = sides[0].compared_line_count + sides[1].compared_line_count;
-  const bool release = address_space_limited();
-  if (total < (threads_forced_on_small_inputs() ? 1
+  const bool release = address_space_limited() || lean_as_if_limited;
+  if (total < (threads_forced_on_small_inputs() || lean_as_if_limited ? 1
                : release                        ? limited_park_min_lines
                                                 : park_min_lines))
     return false;

@@ -26,7 +26,9 @@ ONE_READ = {"TESSARY_THREADS": "1", "TESSARY_THREAD_MIN_BYTES": None,
             "TESSARY_MAP_MIN_BYTES": str(1 << 40)}
 # One thread with the large-input code forced: the staged classing that a
 # large pair takes on one thread under a limit, the 32-bit kept indexes
-# and the search's narrowest reach bands.
+# and the search's narrowest reach bands.  Under a limit the forced code
+# also takes the classing's lean tables (tags only until widened, the
+# shards a group at a time) and parks the line tables by releasing them.
 ONE_FORCED = {"TESSARY_THREADS": "1", "TESSARY_THREAD_MIN_BYTES": "0", "TESSARY_MAP_MIN_BYTES": "0"}
 MIB = 1 << 20
 # What four threads may hold above the one-thread path when the limit is
@@ -86,8 +88,10 @@ def _check(ctx, corrupt=False):
     _skip_sanitized()
     start = _start(ctx)
     sparse, dense = _pairs(ctx)
+    # The if-then-else listing writes every line, from the prefix slots of
+    # the line tables to their last suffix line.
     for name, options in ((sparse, []), (sparse, ["-y", "-W", "100"]), (dense, ["-u"]),
-                          (dense, ["-y", "-W", "100"])):
+                          (dense, ["-y", "-W", "100"]), (dense, ["-DX"])):
         args = ["kelvo"] + options + [name + ".a", name + ".b"]
         want = _limited(ctx, args, FORCED, None)
         assert want[0] == 1 and want[2] == b"", want[0::2]

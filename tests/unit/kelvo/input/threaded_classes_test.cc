@@ -124,6 +124,30 @@ TEST_F(ThreadedClassesTest, SameTablesAsOneThread)
   EXPECT_GT(threaded_runs, 80);
 }
 
+// The lean tables a large pair takes under an address-space limit (tags
+// only until widened, the shards listed and searched a group at a time,
+// on one thread too) give the classes of the one-thread loop.
+TEST_F(ThreadedClassesTest, LeanTablesAsUnderALimit)
+{
+  seeded_draws draw{4127};
+  lean_as_if_limited = true;
+  int threaded_runs = 0;
+  for (int round = 0; round < 30; round++) {
+    const size_t lines = round % 10 == 0 ? draw(4) : 1 + draw(3000);
+    const uint64_t vocabulary = round % 3 == 0 ? 4 : round % 3 == 1 ? 200 : 1000000;
+    const std::string a = generated(draw, lines, vocabulary, draw(3) != 0);
+    const std::string b = edited(draw, a, vocabulary, 2 + draw(40), draw(3) != 0);
+    output_style = round % 5 == 0 ? style_ed : style_normal;
+    context = static_cast<lin>(draw(4));
+    no_kelvo_means_no_output = round % 4 != 0;
+    const int threads = 1 + static_cast<int>(draw(8));
+    SCOPED_TRACE(::testing::Message() << "round " << round << ", " << threads << " threads");
+    threaded_runs += expect_as_one_thread(a, b, threads, 0);
+  }
+  lean_as_if_limited = false;
+  EXPECT_GT(threaded_runs, 22);
+}
+
 // Blocks inserted and deleted on side 1 far beyond the follower's reach,
 // lines of every length around a word with zero bytes and newline-like
 // bytes in them, lines that differ only in a trailing zero byte, long
