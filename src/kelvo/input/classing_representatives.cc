@@ -189,8 +189,9 @@ void list_group(classing &k, size_t s0, size_t s1)
 }
 
 // Stage 3 for the lines of shard s from list position begin to end
-// (counted from list_base): each takes its representative.  The slots of the lines a few places ahead
-// are fetched early, so that the random reads overlap.
+// (counted from list_base): each takes its representative.  The slots of
+// the lines a few places ahead are fetched early, so that the random
+// reads overlap.
 void find_in_shard(classing &k, shard_table &table, lin begin, lin end)
 {
   const pair_lines &pl = k.pl;

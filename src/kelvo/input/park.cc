@@ -106,9 +106,8 @@ bool park_line_starts(input_file sides[2], parked_starts *parked)
   *parked = {};
   const lin total = sides[0].compared_line_count + sides[1].compared_line_count;
   const bool release = address_space_limited() || lean_as_if_limited;
-  if (total < (threads_forced_on_small_inputs() || lean_as_if_limited ? 1
-               : release                        ? limited_park_min_lines
-                                                : park_min_lines))
+  const lin least = release ? limited_park_min_lines : park_min_lines;
+  if (total < (threads_forced_on_small_inputs() || lean_as_if_limited ? 1 : least))
     return false;
   const size_t per_page = page_entries();
   bool any = false;
