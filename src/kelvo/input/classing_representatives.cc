@@ -7,9 +7,10 @@
 // lean pair's).  Extra memory: 4 bytes a listed line for the lists (8 for
 // a pair not lean, whose lists carry the tags) and 8 to 16 for the tables;
 // a lean pair's text is given back after each window of chunks.  Under an
-// address-space limit a lean pair lists and finds a quarter of the shards
-// at a time, so that only a quarter of the lists and tables is held; the
-// chunks' text is then read once for each group.
+// address-space limit, when the lists and tables of all shards cannot be
+// had at once, a lean pair lists and finds a quarter of the shards at a
+// time, so that only a quarter of them is held; the tags and the text are
+// then read once for each group.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -125,8 +126,8 @@ constexpr size_t shard_groups = 4;
 
 // The lines of each shard in global order: chunk by chunk, each chunk
 // writing its own stretch of every shard's list.  Under an address-space
-// limit a lean pair's lists are only placed here and written a group of
-// shards at a time (list_group).
+// limit a lean pair's lists are only placed here and written in
+// find_representatives (list_group), at once or a group at a time.
 void list_shards(classing &k)
 {
   const size_t shards = k.shards;
@@ -166,25 +167,34 @@ void list_shards(classing &k)
 namespace
 {
 
-// The lists of shards s0 up to s1 of a lean pair, in a block of their
-// own from list position list_base on.
-void list_group(classing &k, size_t s0, size_t s1)
+// The number of list entries of shards s0 up to s1.
+size_t group_entries(const classing &k, size_t s0, size_t s1)
+{
+  return static_cast<size_t>(
+      std::max<lin>(k.list_from(k.chunks.size(), s1 - 1) - k.list_at[s0], 1));
+}
+
+// The lists of shards s0 up to s1 of a lean pair, into lists (of
+// group_entries), which holds them from list position list_base on.
+void list_group(classing &k, size_t s0, size_t s1, uint32_t *lists)
 {
   const size_t shards = k.shards;
   k.list_base = k.list_at[s0];
-  const lin end = k.list_from(k.chunks.size(), s1 - 1);
-  k.lists = xnew_array<uint32_t>(static_cast<size_t>(std::max<lin>(end - k.list_base, 1)));
+  k.lists = lists;
+  // A lean pair's tags are 32-bit words a line, read here side by side.
   for_each_index(k.chunks.size(), k.threads, [&](size_t i) {
     const chunk &c = k.chunks[i];
     const lin g0 = k.global_first(c);
-    std::vector<lin> next(k.list_at.begin() + static_cast<ptrdiff_t>(i * shards),
-                          k.list_at.begin() + static_cast<ptrdiff_t>((i + 1) * shards));
-    for (lin g = g0; g < g0 + c.lines; g++)
-      if (!k.copies[g]) {
-        const size_t s = k.shard_of(k.pl.mixed(g));
-        if (s >= s0 && s < s1)
-          k.lists[next[s]++ - k.list_base] = static_cast<uint32_t>(g);
-      }
+    const uint32_t *const tags = k.pl.tags[c.side] + c.first;
+    const unsigned char *const copies = k.copies + g0;
+    std::vector<lin> next(s1 - s0);
+    for (size_t t = 0; t < s1 - s0; t++)
+      next[t] = k.list_at[i * shards + s0 + t] - k.list_base;
+    for (lin l = 0; l < c.lines; l++) {
+      const size_t t = k.shard_of(tags[l]) - s0; // wraps for a shard below s0
+      if (!copies[l] && t < s1 - s0)
+        k.lists[next[t]++] = static_cast<uint32_t>(g0 + l);
+    }
   });
 }
 
@@ -269,13 +279,34 @@ void find_representatives(classing &k)
   // a window in order, so every line still meets the earlier ones first.
   // The test setting makes every chunk a window.
   const size_t window = k.least_bytes == 0 ? 1 : k.lean ? window_bytes : SIZE_MAX;
+  auto group_slots = [&](size_t s0, size_t s1) {
+    return static_cast<size_t>(std::max<uint64_t>(table_at[s1] - table_at[s0], 1));
+  };
+  // Under a limit the lists and tables of all shards are still taken at
+  // once when they can be had; only when they cannot, a group at a time.
+  // (The test setting takes groups throughout.)
+  uint32_t *whole_lists = nullptr;
+  uint64_t *whole_block = nullptr;
+  if (k.shards_at_once < shards && !lean_as_if_limited) {
+    whole_lists =
+        static_cast<uint32_t *>(try_nmalloc(group_entries(k, 0, shards), sizeof(uint32_t)));
+    if (whole_lists)
+      whole_block = static_cast<uint64_t *>(try_nmalloc(group_slots(0, shards), sizeof(uint64_t)));
+    if (whole_block) {
+      k.shards_at_once = shards;
+    } else {
+      free(whole_lists);
+      whole_lists = nullptr;
+    }
+  }
+  const bool listed = k.lists || k.tagged_lists;
   // The groups of shards held at once; one of them all but under a limit.
   for (size_t s0 = 0; s0 < shards; s0 += k.shards_at_once) {
     const size_t s1 = std::min(shards, s0 + k.shards_at_once);
-    if (k.shards_at_once < shards)
-      list_group(k, s0, s1);
-    auto *table_block = xnew_array<uint64_t>(
-        static_cast<size_t>(std::max<uint64_t>(table_at[s1] - table_at[s0], 1)));
+    if (!listed)
+      list_group(k, s0, s1,
+                 whole_lists ? whole_lists : xnew_array<uint32_t>(group_entries(k, s0, s1)));
+    auto *table_block = whole_block ? whole_block : xnew_array<uint64_t>(group_slots(s0, s1));
     // Each table is zeroed by the thread that first takes its shard.
     std::vector<shard_table> tables(s1 - s0);
     for (size_t w0 = 0; w0 < k.chunks.size();) {
@@ -310,7 +341,7 @@ void find_representatives(classing &k)
     for (shard_table &table : tables)
       table.release();
     free(table_block);
-    if (k.shards_at_once < shards) {
+    if (!listed) {
       free(k.lists);
       k.lists = nullptr;
     }
