@@ -283,15 +283,33 @@ void find_representatives(classing &k)
     return static_cast<size_t>(std::max<uint64_t>(table_at[s1] - table_at[s0], 1));
   };
   // Under a limit the lists and tables of all shards are still taken at
-  // once when they can be had; only when they cannot, a group at a time.
-  // (The test setting takes groups throughout.)
+  // once when they can be had, with room besides for the first growth of
+  // every table that may fill past three quarters (a shard of more lines
+  // than that); only when they cannot, a group at a time.  (The test
+  // setting takes groups throughout.)
   uint32_t *whole_lists = nullptr;
   uint64_t *whole_block = nullptr;
   if (k.shards_at_once < shards && !lean_as_if_limited) {
+    size_t growth = 0;
+    for (size_t s = 0; s < shards; s++) {
+      const uint64_t capacity = table_at[s + 1] - table_at[s];
+      const uint64_t lines = static_cast<uint64_t>(k.list_from(k.chunks.size(), s) - k.list_at[s]);
+      if (lines > capacity - capacity / 4)
+        growth += static_cast<size_t>(2 * capacity);
+    }
     whole_lists =
         static_cast<uint32_t *>(try_nmalloc(group_entries(k, 0, shards), sizeof(uint32_t)));
     if (whole_lists)
       whole_block = static_cast<uint64_t *>(try_nmalloc(group_slots(0, shards), sizeof(uint64_t)));
+    if (whole_block && growth) {
+      // Only a probe: the room is left free for the growth.
+      void *spare = try_nmalloc(growth, sizeof(uint64_t));
+      if (!spare) {
+        free(whole_block);
+        whole_block = nullptr;
+      }
+      free(spare);
+    }
     if (whole_block) {
       k.shards_at_once = shards;
     } else {
