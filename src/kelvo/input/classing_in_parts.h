@@ -87,7 +87,11 @@ struct pair_lines {
   }
   uint64_t mixed(lin g) const
   {
-    return g < count[0] ? tags[0][g * tag_stride] : tags[1][(g - count[0]) * tag_stride];
+    return *tag_slot(g);
+  }
+  const uint32_t *tag_slot(lin g) const
+  {
+    return g < count[0] ? &tags[0][g * tag_stride] : &tags[1][(g - count[0]) * tag_stride];
   }
 
   const char *const *start_slot(lin g) const

@@ -82,11 +82,14 @@ struct shard_table {
     __builtin_prefetch(&slots[tag & mask]);
   }
 
-  // The representative in the first slot a line of this tag probes, or -1.
+  // The representative in the first slot a line of this tag probes when
+  // that slot holds the same tag, or -1: a slot taken by another tag (most
+  // of them, in a table filled to three quarters) is no candidate, and
+  // fetching its line's start and text would only cost reads from memory.
   lin first_candidate(uint64_t tag) const
   {
     const uint64_t slot = slots[tag & mask];
-    return slot ? static_cast<lin>(slot & 0xffffffffu) - 1 : -1;
+    return slot && slot >> 32 == tag ? static_cast<lin>(slot & 0xffffffffu) - 1 : -1;
   }
 
   // The representative of line g, which becomes one when it is new.
@@ -160,11 +163,14 @@ void find_in_shard(classing &k, shard_table &table, lin begin, lin end)
 {
   const pair_lines &pl = k.pl;
   const uint32_t *const lists = k.lists;
-  // Three fetches ahead of each line, each a few lines after the one
-  // before: its slot, the line start of the representative found there,
+  // Four fetches ahead of each line, each a few lines after the one
+  // before: its tag (the lines of a shard lie far apart in the class
+  // tables), its slot, the line start of the representative found there,
   // and that representative's first bytes.
-  constexpr lin slot_ahead = 24, start_ahead = 12, text_ahead = 6;
+  constexpr lin tag_ahead = 48, slot_ahead = 24, start_ahead = 12, text_ahead = 6;
   for (lin i = begin; i < end; i++) {
+    if (i + tag_ahead < end)
+      __builtin_prefetch(pl.tag_slot(lists[i + tag_ahead]));
     if (i + slot_ahead < end)
       table.prefetch_slot(pl.mixed(lists[i + slot_ahead]));
     if (i + start_ahead < end) {
