@@ -138,7 +138,7 @@ void list_shards(classing &k)
     k.lists = xnew_array<uint32_t>(listed);
   else
     k.tagged_lists = xnew_array<uint64_t>(listed);
-  for_each_index(k.chunks.size(), k.threads, [&](size_t i) {
+  k.each(k.chunks.size(), [&](size_t i) {
     const chunk &c = k.chunks[i];
     const lin g0 = k.global_first(c);
     std::vector<lin> next(k.list_at.begin() + static_cast<ptrdiff_t>(i * shards),
@@ -247,7 +247,7 @@ void find_representatives(classing &k)
     size_t w1 = w0;
     for (size_t bytes = 0; w1 < k.chunks.size() && bytes < window; w1++)
       bytes += static_cast<size_t>(k.chunks[w1].end - k.chunks[w1].begin);
-    for_each_index(shards, k.threads, [&](size_t s) {
+    k.each(shards, [&](size_t s) {
       const lin begin = k.list_from(w0, s);
       const lin end = k.list_from(w1, s);
       if (begin == end)
