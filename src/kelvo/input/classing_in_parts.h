@@ -8,8 +8,9 @@
 //   classing_numbers.cc          stage 4: settle_copies,
 //                                widen_representatives, number_classes,
 //                                store_tables.
-// Every stage is a pass of for_each_index over chunks or shards, joined
-// before the next; nothing here is read by anything but these files.
+// Every stage is a pass of the classing's threads (`each`) over chunks or
+// shards, joined before the next; nothing here is read by anything but
+// these files.
 // Line indexes within the stages are 32-bit (at most max_lines of them),
 // line lengths are kept in full.
 #pragma once
@@ -87,7 +88,11 @@ struct pair_lines {
   }
   uint64_t mixed(lin g) const
   {
-    return g < count[0] ? tags[0][g * tag_stride] : tags[1][(g - count[0]) * tag_stride];
+    return *tag_slot(g);
+  }
+  const uint32_t *tag_slot(lin g) const
+  {
+    return g < count[0] ? &tags[0][g * tag_stride] : &tags[1][(g - count[0]) * tag_stride];
   }
 
   const char *const *start_slot(lin g) const
@@ -155,12 +160,25 @@ struct classing {
       return list_at[i * shards + s];
     return s + 1 < shards ? list_at[s + 1] : list_at.back();
   }
+  // The threads of every pass, started once for the whole classing: a
+  // pass on threads started for it alone would spend a few hundred
+  // microseconds starting and joining them, and the classing makes a few
+  // dozen passes.  Null on one thread.
+  thread_crew *crew = nullptr;
+
+  // Runs work(0) .. work(count - 1) on the threads, each index once.
+  void each(size_t count, const std::function<void(size_t)> &work) const
+  {
+    if (crew && count > 1)
+      for_each_index(*crew, count, [&](size_t i, int) { work(i); });
+    else
+      for_each_index(count, 1, work);
+  }
   // Runs work on every chunk of side 0, then on every chunk of side 1.
   void side0_then_side1(const std::function<void(size_t)> &work) const
   {
-    for_each_index(side0_chunks, threads, work);
-    for_each_index(chunks.size() - side0_chunks, threads,
-                   [&](size_t i) { work(side0_chunks + i); });
+    each(side0_chunks, work);
+    each(chunks.size() - side0_chunks, [&](size_t i) { work(side0_chunks + i); });
   }
 };
 

@@ -72,7 +72,7 @@ void widen_representatives(classing &k)
           wide[n] = narrow[n];
       };
       if (pieces > 2)
-        for_each_index(pieces, k.threads, widen);
+        k.each(pieces, widen);
       else
         for (size_t i = 0; i < pieces; i++)
           widen(i);
@@ -101,7 +101,7 @@ void number_classes(classing &k)
     return;
   }
   std::vector<lin> firsts(k.chunks.size(), 0);
-  for_each_index(k.chunks.size(), k.threads, [&](size_t i) {
+  k.each(k.chunks.size(), [&](size_t i) {
     const chunk &c = k.chunks[i];
     const lin g0 = k.global_first(c);
     lin n = 0;
@@ -114,7 +114,7 @@ void number_classes(classing &k)
     n = next;
     next += count;
   }
-  for_each_index(k.chunks.size(), k.threads, [&](size_t i) {
+  k.each(k.chunks.size(), [&](size_t i) {
     const chunk &c = k.chunks[i];
     const lin g0 = k.global_first(c);
     lin number = firsts[i];
@@ -123,14 +123,14 @@ void number_classes(classing &k)
       if (classes[l] == g0 + l)
         classes[l] = -number++;
   });
-  for_each_index(k.chunks.size(), k.threads, [&](size_t i) {
+  k.each(k.chunks.size(), [&](size_t i) {
     const chunk &c = k.chunks[i];
     lin *classes = pl.classes[c.side] + c.first;
     for (lin l = 0; l < c.lines; l++)
       if (classes[l] >= 0)
         classes[l] = -pl.class_of(classes[l]);
   });
-  for_each_index(k.chunks.size(), k.threads, [&](size_t i) {
+  k.each(k.chunks.size(), [&](size_t i) {
     const chunk &c = k.chunks[i];
     lin *classes = pl.classes[c.side] + c.first;
     for (lin l = 0; l < c.lines; l++)

@@ -86,11 +86,14 @@ struct shard_table {
     __builtin_prefetch(&slots[tag & mask]);
   }
 
-  // The representative in the first slot a line of this tag probes, or -1.
+  // The representative in the first slot a line of this tag probes when
+  // that slot holds the same tag, or -1: a slot taken by another tag (most
+  // of them, in a table filled to three quarters) is no candidate, and
+  // fetching its line's start and text would only cost reads from memory.
   lin first_candidate(uint64_t tag) const
   {
     const uint64_t slot = slots[tag & mask];
-    return slot ? static_cast<lin>(slot & 0xffffffffu) - 1 : -1;
+    return slot && slot >> 32 == tag ? static_cast<lin>(slot & 0xffffffffu) - 1 : -1;
   }
 
   // The representative of line g, which becomes one when it is new.
@@ -149,7 +152,7 @@ void list_shards(classing &k)
     k.lists = xnew_array<uint32_t>(listed);
   else
     k.tagged_lists = xnew_array<uint64_t>(listed);
-  for_each_index(k.chunks.size(), k.threads, [&](size_t i) {
+  k.each(k.chunks.size(), [&](size_t i) {
     const chunk &c = k.chunks[i];
     const lin g0 = k.global_first(c);
     std::vector<lin> next(k.list_at.begin() + static_cast<ptrdiff_t>(i * shards),
@@ -182,7 +185,7 @@ void list_group(classing &k, size_t s0, size_t s1, uint32_t *lists)
   k.list_base = k.list_at[s0];
   k.lists = lists;
   // A lean pair's tags are 32-bit words a line, read here side by side.
-  for_each_index(k.chunks.size(), k.threads, [&](size_t i) {
+  k.each(k.chunks.size(), [&](size_t i) {
     const chunk &c = k.chunks[i];
     const lin g0 = k.global_first(c);
     const uint32_t *const tags = k.pl.tags[c.side] + c.first;
@@ -206,11 +209,14 @@ void find_in_shard(classing &k, shard_table &table, lin begin, lin end)
 {
   const pair_lines &pl = k.pl;
   const uint32_t *const lists = k.lists;
-  // Three fetches ahead of each line, each a few lines after the one
-  // before: its slot, the line start of the representative found there,
+  // Four fetches ahead of each line, each a few lines after the one
+  // before: its tag (the lines of a shard lie far apart in the class
+  // tables), its slot, the line start of the representative found there,
   // and that representative's first bytes.
-  constexpr lin slot_ahead = 24, start_ahead = 12, text_ahead = 6;
+  constexpr lin tag_ahead = 48, slot_ahead = 24, start_ahead = 12, text_ahead = 6;
   for (lin i = begin; i < end; i++) {
+    if (i + tag_ahead < end)
+      __builtin_prefetch(pl.tag_slot(lists[i + tag_ahead]));
     if (i + slot_ahead < end)
       table.prefetch_slot(pl.mixed(lists[i + slot_ahead]));
     if (i + start_ahead < end) {
@@ -331,7 +337,7 @@ void find_representatives(classing &k)
       size_t w1 = w0;
       for (size_t bytes = 0; w1 < k.chunks.size() && bytes < window; w1++)
         bytes += static_cast<size_t>(k.chunks[w1].end - k.chunks[w1].begin);
-      for_each_index(s1 - s0, k.threads, [&](size_t t) {
+      k.each(s1 - s0, [&](size_t t) {
         const size_t s = s0 + t;
         const lin begin = k.list_from(w0, s) - k.list_base;
         const lin end = k.list_from(w1, s) - k.list_base;

@@ -167,7 +167,7 @@ bool cut_chunks(classing &k, size_t middle)
       p = next;
     }
   }
-  for_each_index(k.chunks.size(), k.threads, [&](size_t i) {
+  k.each(k.chunks.size(), [&](size_t i) {
     chunk &c = k.chunks[i];
     c.lines = static_cast<lin>(count_newlines(c.begin, static_cast<size_t>(c.end - c.begin)));
     if (c.last && c.end[-1] != '\n')

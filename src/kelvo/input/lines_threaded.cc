@@ -104,6 +104,8 @@ bool class_lines_in_parts(input_file sides[2], int threads, size_t least_bytes)
   if (middle < least_bytes || middle == 0)
     return false;
   classing k;
+  thread_crew crew(threads);
+  k.crew = threads > 1 ? &crew : nullptr;
   k.sides = sides;
   k.threads = threads;
   k.least_bytes = least_bytes;

@@ -254,22 +254,26 @@ void print_context_number_range(const input_file *file, lin a, lin b)
 {
   lin ta, tb;
   translate_range(file, a, b, &ta, &tb);
-  if (ta < tb)
-    fprintf(outfile, "%" PRId64 ",%" PRId64, ta, tb);
-  else
-    fprintf(outfile, "%" PRId64, tb);
+  if (ta < tb) {
+    print_lin(ta);
+    putc_unlocked(',', outfile);
+  }
+  print_lin(tb);
 }
 
 void print_unikelvo_number_range(const input_file *file, lin a, lin b)
 {
   lin ta, tb;
   translate_range(file, a, b, &ta, &tb);
-  if (ta < tb)
-    fprintf(outfile, "%" PRId64 ",%" PRId64, ta, tb - ta + 1);
-  else if (ta == tb)
-    fprintf(outfile, "%" PRId64, tb);
-  else
-    fprintf(outfile, "%" PRId64 ",0", tb);
+  if (ta < tb) {
+    print_lin(ta);
+    putc_unlocked(',', outfile);
+    print_lin(tb - ta + 1);
+  } else {
+    print_lin(tb);
+    if (ta != tb)
+      fputs_unlocked(",0", outfile);
+  }
 }
 
 void pr_context_hunk(edit_run *hunk)

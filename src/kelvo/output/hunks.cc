@@ -132,14 +132,31 @@ void translate_range(const input_file *file, lin a, lin b, lin *ta, lin *tb)
   *tb = translate_line_number(file, b + 1) - 1;
 }
 
+void print_lin(lin n)
+{
+  char digits[24];
+  char *p = digits + sizeof digits;
+  // The digits of the magnitude, taken as unsigned so that the least lin
+  // has one too.
+  uint64_t m = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+  do {
+    *--p = static_cast<char>('0' + m % 10);
+    m /= 10;
+  } while (m);
+  if (n < 0)
+    *--p = '-';
+  fwrite_unlocked(p, 1, static_cast<size_t>(digits + sizeof digits - p), outfile);
+}
+
 void print_number_range(char separator, const input_file *file, lin a, lin b)
 {
   lin ta, tb;
   translate_range(file, a, b, &ta, &tb);
-  if (ta < tb)
-    fprintf(outfile, "%" PRId64 "%c%" PRId64, ta, separator, tb);
-  else
-    fprintf(outfile, "%" PRId64, tb);
+  if (ta < tb) {
+    print_lin(ta);
+    putc_unlocked(separator, outfile);
+  }
+  print_lin(tb);
 }
 
 namespace

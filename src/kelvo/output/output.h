@@ -22,6 +22,9 @@ extern const char change_letter[4];
 lin translate_line_number(const input_file *file, lin i);
 void translate_range(const input_file *file, lin a, lin b, lin *ta, lin *tb);
 void print_number_range(char separator, const input_file *file, lin a, lin b);
+// Writes n in decimal to outfile, as "%" PRId64 would, without the
+// formatted write: a listing writes two to four numbers a hunk.
+void print_lin(lin n);
 
 // Whether the line in slot line of file's line table (it runs from *line
 // up to line[1]) is the file's last line and lacks its newline.  Reading

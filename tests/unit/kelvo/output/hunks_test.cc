@@ -1,6 +1,9 @@
-// Hunk walking, hunk analysis under -B and -I, and the normal listing of
-// hand-built change lists.
+// Hunk walking, hunk analysis under -B and -I, the normal listing of
+// hand-built change lists, and the line numbers in decimal.
 #include "output_fixture.h"
+
+#include <cinttypes>
+#include <cstdint>
 
 namespace
 {
@@ -391,6 +394,31 @@ TEST(OutputNormal, Variants)
     EXPECT_EQ(out.take(), v.expected) << v.tab << v.suppress << v.expand;
   }
   reset_output_settings();
+}
+
+// ------------------------------------------------------------ numbers
+
+// The digits print_lin writes, as the formatted write would give them.
+std::string formatted(lin n)
+{
+  char text[32];
+  snprintf(text, sizeof text, "%" PRId64, n);
+  return text;
+}
+
+TEST(OutputNumbers, WritesWhatTheFormattedWriteWould)
+{
+  const lin cases[] = {0, 1, 9, 10, 99, 100, 101, 123456789, lin{1} << 32, INT64_MAX - 1, INT64_MAX,
+                       -1, -10, INT64_MIN + 1, INT64_MIN};
+  for (lin n : cases) {
+    captured_output out;
+    print_lin(n);
+    EXPECT_EQ(out.take(), formatted(n)) << n;
+  }
+  // The comparison sees a wrong digit.
+  captured_output out;
+  print_lin(1234);
+  EXPECT_NE(out.take(), formatted(1235));
 }
 
 } // namespace
