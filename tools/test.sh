@@ -38,9 +38,12 @@ BUILD_DIR=build-release CMAKE_FLAGS="-DCMAKE_CXX_FLAGS=-Werror" "$self"
 # passes and of the sanitizer tree: the rows that compare the parallel and
 # single-threaded paths with settings of their own, and the rows that run
 # other tables again with --color=never (an option's property, checked
-# once above).  The deep trees and the address-space runs also set their
-# own thread settings, so they would only run again unchanged.
-again='^e2e\.kelvo\.(parallel_paths\.|color\.never-changes-|walk_shapes\.deep_|address_space\.)'
+# once above).  The address-space runs, and the rows comparing the parallel
+# walk with the one-at-a-time walk (walk_shapes, the parallel walk of
+# color_moved_tree, color_moved_tree_troubles) also set all three thread and
+# mapping settings for every run of theirs, so they would only run again
+# unchanged.
+again='^e2e\.kelvo\.(parallel_paths\.|color\.never-changes-|walk_shapes\.|address_space\.|color_moved_tree\.parallel-walk-|color_moved_tree_troubles\.)'
 TESSARY_THREADS=3 TESSARY_THREAD_MIN_BYTES=0 TESSARY_MAP_MIN_BYTES=0 \
   ctest --test-dir build-release -R '^e2e\.(common|kelvo|kelvo3|merjo)\.' -E "$again" \
   --output-on-failure -j "$(nproc)" --timeout 600
