@@ -42,8 +42,9 @@ BUILD_DIR=build-release CMAKE_FLAGS="-DCMAKE_CXX_FLAGS=-Werror" "$self"
 # walk with the one-at-a-time walk (walk_shapes, the parallel walk of
 # color_moved_tree, color_moved_tree_troubles) also set all three thread and
 # mapping settings for every run of theirs, so they would only run again
-# unchanged.
-again='^e2e\.kelvo\.(parallel_paths\.|color\.never-changes-|walk_shapes\.|address_space\.|color_moved_tree\.parallel-walk-|color_moved_tree_troubles\.)'
+# unchanged.  So would kelvo3's generated rows with the stand-in comparer:
+# they run no kelvo, and kelvo3 reads none of the settings.
+again='^e2e\.(kelvo\.(parallel_paths\.|color\.never-changes-|walk_shapes\.|address_space\.|color_moved_tree\.parallel-walk-|color_moved_tree_troubles\.)|kelvo3\.generated\.[a-z]+_standin$)'
 TESSARY_THREADS=3 TESSARY_THREAD_MIN_BYTES=0 TESSARY_MAP_MIN_BYTES=0 \
   ctest --test-dir build-release -R '^e2e\.(common|kelvo|kelvo3|merjo)\.' -E "$again" \
   --output-on-failure -j "$(nproc)" --timeout 600
