@@ -19,6 +19,12 @@ import traceback
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+# CTest starts one process a row: with TESSARY_E2E_PYCACHE (a folder of the
+# build tree) the modules' compiled forms are kept there and loaded, not
+# compiled again by every row.
+if os.environ.get("TESSARY_E2E_PYCACHE"):
+    sys.pycache_prefix = os.environ["TESSARY_E2E_PYCACHE"]
+    sys.dont_write_bytecode = False
 
 import harness  # noqa: E402
 
