@@ -33,12 +33,22 @@ parallel=${PARALLEL:-1}
 # shellcheck disable=SC2086
 CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARY_FUZZ=ON \
   -DTESSARY_TESTS=OFF ${CMAKE_FLAGS:-} >/dev/null
-cmake --build "$build"
+known=$(sed -n 's/^ *\([a-z0-9_]*\):[a-z0-9_]*_core)\{0,1\}$/\1/p' tests/fuzz/CMakeLists.txt)
 if [ "$target" = all ]; then
-  targets=$(sed -n 's/^ *\([a-z0-9_]*\):[a-z0-9_]*_core)\{0,1\}$/\1/p' tests/fuzz/CMakeLists.txt)
+  targets=$known
 else
   targets=$target
 fi
+for t in $targets; do
+  case " $(echo $known) " in
+    *" $t "*) ;;
+    *) echo "no fuzz target $t" >&2; exit 2 ;;
+  esac
+done
+# Only the targets to run and the libraries they link: the tree's programs,
+# generators and pages would not be used here.
+# shellcheck disable=SC2046
+cmake --build "$build" --target $(printf 'fuzz_%s ' $targets)
 root=$PWD
 run_one() {
   local t=$1 corpus="$root/$build/fuzz-corpus/$1" findings="$root/$build/fuzz-findings/$1"

@@ -31,6 +31,17 @@ if [ -n "${BUILD_DIR:-}" ]; then
   exit 0
 fi
 
+# A fresh tree's first run has no test times of its own; those of the tree
+# run before it let ctest start the longest tests first, so that a parallel
+# run does not end with one long test alone.
+seed_costs() {
+  local from=$1/Testing/Temporary/CTestCostData.txt to=$2/Testing/Temporary
+  if [ -f "$from" ] && [ ! -f "$to/CTestCostData.txt" ]; then
+    mkdir -p "$to"
+    cp "$from" "$to/"
+  fi
+}
+
 BUILD_DIR=build-release CMAKE_FLAGS="-DCMAKE_CXX_FLAGS=-Werror" "$self"
 # The end-to-end tables again with kelvo's threaded and mapped input paths
 # forced on the smallest inputs (octra has none of them), and kelvo's tables
@@ -38,14 +49,19 @@ BUILD_DIR=build-release CMAKE_FLAGS="-DCMAKE_CXX_FLAGS=-Werror" "$self"
 # passes and of the sanitizer tree: the rows that compare the parallel and
 # single-threaded paths with settings of their own, and the rows that run
 # other tables again with --color=never (an option's property, checked
-# once above).  The deep trees and the address-space runs also set their
-# own thread settings, so they would only run again unchanged.
-again='^e2e\.kelvo\.(parallel_paths\.|color\.never-changes-|walk_shapes\.deep_|address_space\.)'
+# once above).  The address-space runs, and the rows comparing the parallel
+# walk with the one-at-a-time walk (walk_shapes, the parallel walk of
+# color_moved_tree, color_moved_tree_troubles) also set all three thread and
+# mapping settings for every run of theirs, so they would only run again
+# unchanged.  So would kelvo3's generated rows with the stand-in comparer:
+# they run no kelvo, and kelvo3 reads none of the settings.
+again='^e2e\.(kelvo\.(parallel_paths\.|color\.never-changes-|walk_shapes\.|address_space\.|color_moved_tree\.parallel-walk-|color_moved_tree_troubles\.)|kelvo3\.generated\.[a-z]+_standin$)'
 TESSARY_THREADS=3 TESSARY_THREAD_MIN_BYTES=0 TESSARY_MAP_MIN_BYTES=0 \
   ctest --test-dir build-release -R '^e2e\.(common|kelvo|kelvo3|merjo)\.' -E "$again" \
   --output-on-failure -j "$(nproc)" --timeout 600
 TESSARY_THREADS=1 ctest --test-dir build-release -R '^e2e\.kelvo\.(engine|input|options)\.' \
   --output-on-failure -j "$(nproc)" --timeout 600
+seed_costs build-release build-asan
 BUILD_DIR=build-asan CMAKE_FLAGS="-DTESSARY_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo" \
   CTEST_FLAGS="-E ^e2e\.kelvo\.color\.never-changes-" "$self"
 # ThreadSanitizer over kelvo's threaded paths: the tables that reach them,
@@ -53,6 +69,7 @@ BUILD_DIR=build-asan CMAKE_FLAGS="-DTESSARY_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWi
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSARY_TSAN=ON \
   -DTESSARY_TESTS=ON -DTESSARY_LOCALEDIR="$PWD/build-tsan/locale" >/dev/null
 cmake --build build-tsan --target kelvo
+seed_costs build-asan build-tsan
 TESSARY_THREADS=4 TESSARY_THREAD_MIN_BYTES=0 TSAN_OPTIONS=halt_on_error=1 \
   ctest --test-dir build-tsan --output-on-failure -j "$(nproc)" --timeout 600 \
   -R '^e2e\.kelvo\.((parallel_paths|walk_shapes|directories|engine|pairs)\.|color_moved_tree\.parallel-walk-as|color_moved_tree_troubles\.statuses-|side_by_side\.rows_on_threads|parallel_input\.(ignore_options|strip_trailing_cr))'

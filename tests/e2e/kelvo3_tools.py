@@ -6,6 +6,8 @@ prints the normal listing, so the three-way logic can be checked without
 the real kelvo.  It also appends its argument vector to argv.log.
 """
 
+import sys
+
 from harness import File
 
 COMPARER = r'''#!/usr/bin/env python3
@@ -71,7 +73,13 @@ sys.exit(1 if hunks else 0)
 
 
 def comparer():
-    return File(COMPARER, 0o755)
+    # kelvo3 starts the stand-in for every comparison: it runs on this
+    # interpreter itself, without a launcher in front (a version manager's
+    # shim) and without the site packages it does not use.
+    text = COMPARER
+    if sys.executable and len(sys.executable) < 100 and not set(" \t\n") & set(sys.executable):
+        text = text.replace("#!/usr/bin/env python3", "#!%s -S" % sys.executable, 1)
+    return File(text, 0o755)
 
 
 def lines(*words):

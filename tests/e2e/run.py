@@ -19,6 +19,12 @@ import traceback
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+# CTest starts one process a row: with TESSARY_E2E_PYCACHE (a folder of the
+# build tree) the modules' compiled forms are kept there and loaded, not
+# compiled again by every row.
+if os.environ.get("TESSARY_E2E_PYCACHE"):
+    sys.pycache_prefix = os.environ["TESSARY_E2E_PYCACHE"]
+    sys.dont_write_bytecode = False
 
 import harness  # noqa: E402
 
@@ -26,12 +32,17 @@ import harness  # noqa: E402
 GROUPS = ("common", "kelvo", "kelvo3", "merjo", "octra")
 
 
-def tables():
+def tables(only=None):
+    """Every row as (name, row); with only, a row name, the rows of its own
+    table alone (CTest starts one process a row, which need not load the
+    other tables)."""
     for group in GROUPS:
         for entry in sorted(os.listdir(os.path.join(HERE, group))):
             if not entry.endswith(".py") or entry.startswith("_"):
                 continue
             table = group + "." + entry[:-3]
+            if only is not None and not only.startswith(table + "."):
+                continue
             module = importlib.import_module(table)
             seen = set()
             for row in getattr(module, "CASES", []):
@@ -56,7 +67,7 @@ def main():
         parser.error("--bindir is needed")
     bindir = os.path.abspath(opts.bindir)
     failed = ran = skipped = 0
-    for name, row in tables():
+    for name, row in tables(opts.case):
         if opts.case is not None and name != opts.case:
             continue
         if opts.case is None and not name.startswith(opts.prefix):
