@@ -4,6 +4,7 @@
 #include <clocale>
 #include <cstring>
 
+#include "decimal.h"
 #include "octra.h"
 
 void sprintc(char *out, unsigned char c)
@@ -32,20 +33,11 @@ void sprintc(char *out, unsigned char c)
 
 char *offtostr(int64_t number, char *out)
 {
-  // Digits are produced from the end; negative numbers keep their sign
-  // without negating INT64_MIN.
-  char digits[24];
-  char *p = digits + sizeof digits;
-  *--p = '\0';
-  int64_t n = number;
-  do {
-    int d = static_cast<int>(n % 10);
-    *--p = static_cast<char>('0' + (d < 0 ? -d : d));
-    n /= 10;
-  } while (n != 0);
-  if (number < 0)
-    *--p = '-';
-  return strcpy(out, p);
+  char room[decimal_room];
+  const std::string_view digits = decimal_digits(number, room);
+  memcpy(out, digits.data(), digits.size());
+  out[digits.size()] = '\0';
+  return out;
 }
 
 bool hard_locale(int category)

@@ -134,7 +134,7 @@ constexpr size_t shard_groups = 4;
 void list_shards(classing &k)
 {
   const size_t shards = k.shards;
-  const bool grouped = k.lean && (address_space_limited() || lean_as_if_limited);
+  const bool grouped = k.lean && lean_tables_wanted();
   k.shards_at_once = grouped ? std::max<size_t>(shards / shard_groups, 1) : shards;
   k.list_base = 0;
   k.list_at.assign(k.chunks.size() * shards + 1, 0);

@@ -205,8 +205,7 @@ void allocate_tables(classing &k)
     // the tags until the representatives are widened, which grows them
     // in place once the shard tables and lists are gone (remapped, not
     // copied: their block takes no huge-page advice).
-    const size_t width =
-        k.lean && (address_space_limited() || lean_as_if_limited) ? sizeof(uint32_t) : sizeof(lin);
+    const size_t width = k.lean && lean_tables_wanted() ? sizeof(uint32_t) : sizeof(lin);
     const size_t lines = static_cast<size_t>(std::max<lin>(pl.count[f], 1));
     pl.classes[f] = static_cast<lin *>(width == sizeof(lin) ? xnmalloc(lines, width)
                                                             : xnmalloc_growable(lines, width));

@@ -140,6 +140,9 @@ extern uint64_t threaded_line_limit;
 // line tables parked by releasing them), on pairs of any size: tests set
 // it to reach them.
 extern bool lean_as_if_limited;
+// Whether the tables take those forms: under an address-space limit, or
+// with the test setting.
+bool lean_tables_wanted();
 
 // Entry n is 2^n minus the largest prime below 2^n.
 extern const unsigned char prime_offset[64];

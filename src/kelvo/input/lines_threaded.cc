@@ -97,8 +97,8 @@ bool class_lines_in_parts(input_file sides[2], int threads, size_t least_bytes)
   // Under an address-space limit a large pair takes these stages on one
   // thread too: with tags only until the representatives are widened,
   // they need less room than the one-thread loop's class records.
-  const bool lean_alone = threads == 1 && (least_bytes == 0 || middle >= lean_min_bytes) &&
-                          (address_space_limited() || lean_as_if_limited);
+  const bool lean_alone =
+      threads == 1 && (least_bytes == 0 || middle >= lean_min_bytes) && lean_tables_wanted();
   if (threads < 2 && !lean_alone)
     return false;
   if (middle < least_bytes || middle == 0)

@@ -101,11 +101,16 @@ void take_table_again(input_file &side, parked_starts *parked, int f)
 
 bool lean_as_if_limited = false;
 
+bool lean_tables_wanted()
+{
+  return address_space_limited() || lean_as_if_limited;
+}
+
 bool park_line_starts(input_file sides[2], parked_starts *parked)
 {
   *parked = {};
   const lin total = sides[0].compared_line_count + sides[1].compared_line_count;
-  const bool release = address_space_limited() || lean_as_if_limited;
+  const bool release = lean_tables_wanted();
   const lin least = release ? limited_park_min_lines : park_min_lines;
   if (total < (threads_forced_on_small_inputs() || lean_as_if_limited ? 1 : least))
     return false;

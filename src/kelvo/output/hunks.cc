@@ -15,6 +15,7 @@
 #include <cstring>
 #include <functional>
 
+#include "decimal.h"
 #include "i18n.h"
 #include "output/output.h"
 #include "xalloc.h"
@@ -134,18 +135,9 @@ void translate_range(const input_file *file, lin a, lin b, lin *ta, lin *tb)
 
 void print_lin(lin n)
 {
-  char digits[24];
-  char *p = digits + sizeof digits;
-  // The digits of the magnitude, taken as unsigned so that the least lin
-  // has one too.
-  uint64_t m = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
-  do {
-    *--p = static_cast<char>('0' + m % 10);
-    m /= 10;
-  } while (m);
-  if (n < 0)
-    *--p = '-';
-  fwrite_unlocked(p, 1, static_cast<size_t>(digits + sizeof digits - p), outfile);
+  char room[decimal_room];
+  const std::string_view digits = decimal_digits(n, room);
+  fwrite_unlocked(digits.data(), 1, digits.size(), outfile);
 }
 
 void print_number_range(char separator, const input_file *file, lin a, lin b)
